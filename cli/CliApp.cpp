@@ -1,9 +1,9 @@
 #include "cli/CliApp.h"
 
 #include "cli/CliOptions.h"
-#include "cli/DuplicateGroups.h"
+#include "group/DuplicateGroups.h"
 #include "cli/GroupOutput.h"
-#include "cli/GroupedRun.h"
+#include "group/GroupedRun.h"
 #include "cli/InterruptSignal.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"

@@ -2,7 +2,7 @@
 // JSON document.
 #pragma once
 
-#include "cli/DuplicateGroups.h"
+#include "group/DuplicateGroups.h"
 #include "platform/ByteString.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "cli/GroupOutput.h"
 
-#include "cli/DuplicateGroups.h"
+#include "group/DuplicateGroups.h"
 #include "tests/cli/JsonReader.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // are met, entries in the order the file system returns them), and the same full paths.
 #pragma once
 
-#include "cli/FileContent.h"
+#include "group/FileContent.h"
 #include "platform/ByteString.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // digest is exactly the one Md5Context gives.
 #pragma once
 
-#include "cli/FileContent.h"
+#include "group/FileContent.h"
 
 #include <atomic>
 #include <cstddef>

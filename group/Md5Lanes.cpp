@@ -1,4 +1,4 @@
-#include "cli/Md5Lanes.h"
+#include "group/Md5Lanes.h"
 
 #include <cstring>
 #include <immintrin.h>

@@ -3,7 +3,7 @@
 // never outlives the run.
 #pragma once
 
-#include "cli/GroupedSearch.h"
+#include "group/GroupedSearch.h"
 
 #include <chrono>
 #include <condition_variable>

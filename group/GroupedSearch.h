@@ -17,7 +17,7 @@
 // worker would create them (the walk position of their second file).
 #pragma once
 
-#include "cli/DuplicateGroups.h"
+#include "group/DuplicateGroups.h"
 #include "platform/ByteString.h"
 
 #include <atomic>

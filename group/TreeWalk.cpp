@@ -1,6 +1,6 @@
-#include "cli/TreeWalk.h"
+#include "group/TreeWalk.h"
 
-#include "cli/ParallelFor.h"
+#include "group/ParallelFor.h"
 #include "platform/FileFind.h"
 #include "platform/PathSeparator.h"
 

@@ -1,4 +1,4 @@
-#include "cli/FileContent.h"
+#include "group/FileContent.h"
 
 #include "engine/Crc32.h"
 #include "engine/Md5.h"

@@ -1,4 +1,4 @@
-#include "cli/ParallelFor.h"
+#include "group/ParallelFor.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

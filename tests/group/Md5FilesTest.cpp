@@ -1,6 +1,6 @@
-#include "cli/Md5Files.h"
+#include "group/Md5Files.h"
 
-#include "cli/Md5Lanes.h"
+#include "group/Md5Lanes.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "cli/DuplicateGroups.h"
+#include "group/DuplicateGroups.h"
 
 void CDuplicateGroups::OnDuplicateFound(const CString& strRepresentative,
                                         const CString& strDuplicate) {

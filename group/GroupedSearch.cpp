@@ -1,10 +1,10 @@
-#include "cli/GroupedSearch.h"
+#include "group/GroupedSearch.h"
 
-#include "cli/FileContent.h"
-#include "cli/Md5Files.h"
-#include "cli/Md5Lanes.h"
-#include "cli/ParallelFor.h"
-#include "cli/TreeWalk.h"
+#include "group/FileContent.h"
+#include "group/Md5Files.h"
+#include "group/Md5Lanes.h"
+#include "group/ParallelFor.h"
+#include "group/TreeWalk.h"
 #include "engine/CompareMethod.h"
 #include "engine/Crc32.h"
 

@@ -1,4 +1,4 @@
-#include "cli/GroupedRun.h"
+#include "group/GroupedRun.h"
 
 CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod) {
     m_thread = std::thread([this, strFolder, bRecursive, nMethod] {

@@ -1,4 +1,4 @@
-#include "cli/FileContent.h"
+#include "group/FileContent.h"
 
 #include "engine/Crc32.h"
 #include "tests/support/TempDir.h"
