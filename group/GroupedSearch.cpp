@@ -1,12 +1,12 @@
 #include "group/GroupedSearch.h"
 
+#include "engine/CompareMethod.h"
+#include "engine/Crc32.h"
 #include "group/FileContent.h"
 #include "group/Md5Files.h"
 #include "group/Md5Lanes.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
-#include "engine/CompareMethod.h"
-#include "engine/Crc32.h"
 
 #include <algorithm>
 #include <cstring>

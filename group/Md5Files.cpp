@@ -1,7 +1,7 @@
 #include "group/Md5Files.h"
 
-#include "group/Md5Lanes.h"
 #include "engine/Md5.h"
+#include "group/Md5Lanes.h"
 
 #include <cstring>
 #include <optional>
