@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ErrorCodes.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,6 @@ public:
     CFileHandle() = default;
     // Takes ownership of an open descriptor.
     explicit CFileHandle(int fd) : m_fd(fd) {}
-    CFileHandle(CFileHandle&& other) noexcept;
-    CFileHandle& operator=(CFileHandle&& other) noexcept;
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    ~CFileHandle() { Close(); }
 
     // Opens an existing regular file for reading; bSequential tells the system that the file
     // will be read once from start to end. Anything else at the path (a FIFO, a device, a
@@ -35,14 +31,14 @@ public:
     // The file's current size in bytes.
     DWORD GetSize(std::int64_t& nSize) const;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsOpen(); }
     // Gives up ownership of the descriptor and returns it.
-    int Release();
-    int Get() const { return m_fd; }
-    void Close();
+    int Release() { return m_fd.Release(); }
+    int Get() const { return m_fd.Get(); }
+    void Close() { m_fd.Reset(); }
 
 private:
-    int m_fd = -1;
+    CFileDescriptor m_fd;
 };
 
 struct CStreamCloser {

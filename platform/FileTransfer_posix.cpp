@@ -1,3 +1,4 @@
+#include "platform/FileDescriptor.h"
 #include "platform/FileTransfer.h"
 
 #include <array>
@@ -8,28 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A descriptor closed on every path out of a function.
-class CFd {
-public:
-    explicit CFd(int nFd) : m_nFd(nFd) {}
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    ~CFd() {
-        if (m_nFd >= 0)
-            close(m_nFd);
-    }
-    int Get() const { return m_nFd; }
-    // Closes now and reports a failed close, which can be the first sign of a failed write.
-    int CloseChecked() {
-        const int nFd = m_nFd;
-        m_nFd = -1;
-        return close(nFd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_nFd;
-};
 
 int CopyContents(int nSource, int nTarget) {
     // The kernel copies without a trip through user space where it can.
@@ -77,7 +56,7 @@ int DeleteFileAt(const CString& strPath) {
 int CopyFileNoReplace(const CString& strSource, const CString& strTarget) {
     // O_NONBLOCK: a FIFO standing in the source's place must not block the open; it is refused
     // below like anything else that is not a regular file.
-    CFd source(open(strSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    CFileDescriptor source(open(strSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (source.Get() < 0)
         return errno;
     struct stat st {};
@@ -86,7 +65,8 @@ int CopyFileNoReplace(const CString& strSource, const CString& strTarget) {
     if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     // O_EXCL: an existing target, or a link standing in its place, is never written through.
-    CFd target(open(strTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+    CFileDescriptor target(
+        open(strTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (target.Get() < 0)
         return errno;
     int nError = CopyContents(source.Get(), target.Get());

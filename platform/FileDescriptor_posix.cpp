@@ -1,0 +1,17 @@
+#include "platform/FileDescriptor.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+void CFileDescriptor::Reset(int fd) noexcept {
+    const int nOld = std::exchange(m_fd, fd);
+    if (nOld >= 0)
+        close(nOld);
+}
+
+int CFileDescriptor::CloseChecked() noexcept {
+    const int nOld = std::exchange(m_fd, -1);
+    if (nOld < 0)
+        return 0;
+    return close(nOld) == 0 ? 0 : errno;
+}
