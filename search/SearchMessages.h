@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,10 @@ struct CSearchMessage {
     CString strWParam;
     CString strLParam;
     std::int64_t nLParam = 0;
+    // The identity each path had when the worker reported it (unknown where not recorded), so
+    // that an action can check later that the path still names that file, unchanged.
+    CFileIdentity idWParam;
+    CFileIdentity idLParam;
     // Present on a sent message only.
     std::unique_ptr<CSendReceipt> pReceipt;
 };

@@ -1,0 +1,34 @@
+#include "platform/FileIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+CFileIdentity IdentityFromStat(const struct stat& st) {
+    CFileIdentity identity;
+    identity.nDevice = static_cast<std::uint64_t>(st.st_dev);
+    identity.nInode = static_cast<std::uint64_t>(st.st_ino);
+    identity.nSize = static_cast<std::int64_t>(st.st_size);
+    identity.nModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+} // namespace
+
+bool FileIdentityOf(const CString& strPath, CFileIdentity& identity) {
+    struct stat st {};
+    if (strPath.empty() || fstatat(AT_FDCWD, strPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    identity = IdentityFromStat(st);
+    return true;
+}
+
+bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    identity = IdentityFromStat(st);
+    return true;
+}
