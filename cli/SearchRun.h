@@ -1,30 +1,30 @@
-// One search of twinsift-cli: the worker thread running SearchThreadProc and the target it
-// reports to. Stopping and joining live in one idempotent place, Finish, which the destructor
-// also calls, so the worker is never left running or blocked in a Send.
+// One search of twinsift-cli with the index engine: the worker running SearchThreadProc and the
+// target it reports to. The worker's owner stops and joins it, so it is never left running or
+// blocked in a Send.
 #pragma once
 
 #include "cli/ConsoleTarget.h"
 #include "platform/ByteString.h"
+#include "search/SearchWorkerOwner.h"
 
 #include <memory>
-#include <thread>
 
 class CSearchRun {
 public:
     // Starts the worker on the folder with the method already set in CompareMethod.
     CSearchRun(const CString& strFolder, bool bRecursive);
-    CSearchRun(const CSearchRun&) = delete;
-    CSearchRun& operator=(const CSearchRun&) = delete;
-    ~CSearchRun();
 
     CConsoleTarget& Target() { return *m_pTarget; }
-    // Stop request: opens the run gate first, so a paused worker can see the stop.
-    void RequestStop();
+    // Stop request: the request first, then the run gate.
+    static void RequestStop() { CSearchWorkerOwner::RequestStop(); }
     // Closes the target, stops the worker if it still runs, waits for it and resets the stop
     // request for the next search.
-    void Finish();
+    void Finish() { m_owner.Stop(); }
 
 private:
+    static std::unique_ptr<SearchParams> MakeParams(const CString& strFolder, bool bRecursive,
+                                                    std::shared_ptr<CConsoleTarget> pTarget);
+
     std::shared_ptr<CConsoleTarget> m_pTarget;
-    std::thread m_worker;
+    CSearchWorkerOwner m_owner;
 };

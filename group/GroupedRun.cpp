@@ -1,25 +1,22 @@
 #include "group/GroupedRun.h"
 
-CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod) {
-    m_thread = std::thread([this, strFolder, bRecursive, nMethod] {
-        try {
-            m_result = RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress);
-        } catch (...) {
-            m_bFailed = true;
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_bDone = true;
-        }
-        m_cvDone.notify_all();
-    });
-}
+#include <new>
 
-CGroupedRunThread::~CGroupedRunThread() {
-    m_progress.bStop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
+CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod)
+    : m_thread(
+          [this, strFolder, bRecursive, nMethod] {
+              try {
+                  m_result = RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress);
+              } catch (const std::bad_alloc&) {
+                  m_bFailed = true;
+              }
+              {
+                  std::lock_guard lock(m_mutex);
+                  m_bDone = true;
+              }
+              m_cvDone.notify_all();
+          },
+          [this] { m_progress.bStop = true; }) {}
 
 bool CGroupedRunThread::WaitDone(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);

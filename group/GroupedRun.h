@@ -4,18 +4,17 @@
 #pragma once
 
 #include "group/GroupedSearch.h"
+#include "platform/WorkerThread.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 class CGroupedRunThread {
 public:
     CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod);
     CGroupedRunThread(const CGroupedRunThread&) = delete;
     CGroupedRunThread& operator=(const CGroupedRunThread&) = delete;
-    ~CGroupedRunThread();
 
     CGroupedProgress& Progress() { return m_progress; }
     // Waits up to the time-out for the run to end; true once it has.
@@ -31,5 +30,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cvDone;
     bool m_bDone = false;
-    std::thread m_thread;
+    // Last, so that it is stopped and joined before the state it uses goes.
+    CWorkerThread m_thread;
 };

@@ -34,6 +34,35 @@ const CString& CRepresentativeIndex::GetAt(std::size_t nRank) const {
     return m_blocks[nBlock][nRank - m_blockStarts[nBlock]];
 }
 
+int CRepresentativeIndex::FindPath(const CString& path) const {
+    for (std::size_t nBlock = 0; nBlock < m_blocks.size(); ++nBlock) {
+        const std::vector<CString>& block = m_blocks[nBlock];
+        const auto it = std::find(block.begin(), block.end(), path);
+        if (it != block.end())
+            return static_cast<int>(m_blockStarts[nBlock]) + static_cast<int>(it - block.begin());
+    }
+    return -1;
+}
+
+void CRepresentativeIndex::ReplaceAt(std::size_t nRank, const CString& path) {
+    const std::size_t nBlock = BlockOf(nRank);
+    m_blocks[nBlock][nRank - m_blockStarts[nBlock]] = path;
+}
+
+void CRepresentativeIndex::EraseAt(std::size_t nRank) {
+    const std::size_t nBlock = BlockOf(nRank);
+    std::vector<CString>& block = m_blocks[nBlock];
+    block.erase(block.begin() + static_cast<std::ptrdiff_t>(nRank - m_blockStarts[nBlock]));
+    --m_nCount;
+    for (std::size_t i = nBlock + 1; i < m_blockStarts.size(); ++i)
+        --m_blockStarts[i];
+    if (!block.empty())
+        return;
+    // An empty block goes, so that every block start names a slot of its own block.
+    m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(nBlock));
+    m_blockStarts.erase(m_blockStarts.begin() + static_cast<std::ptrdiff_t>(nBlock));
+}
+
 int CRepresentativeIndex::Search(const CString& path, int& nLastProbe, int& nLastResult) const {
     nLastProbe = -1;
     nLastResult = 0;

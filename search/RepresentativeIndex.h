@@ -26,6 +26,15 @@ public:
     // slot that sorts after it. More paths than reserved still fit: the index then grows.
     void IndexInsert(const CString& path);
 
+    // The rank of the slot holding exactly this path (compared as bytes, not by the method),
+    // or -1. A walk over every slot: for the rare removal of a file during a search.
+    int FindPath(const CString& path) const;
+    // Puts another path into a slot: one that compares equal to the path it replaces, so the
+    // order holds.
+    void ReplaceAt(std::size_t nRank, const CString& path);
+    // Takes a slot out; the order of the others holds.
+    void EraseAt(std::size_t nRank);
+
     std::size_t GetCount() const { return m_nCount; }
     // The path at a rank.
     const CString& GetAt(std::size_t nRank) const;

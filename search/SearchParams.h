@@ -2,6 +2,7 @@
 
 #include "platform/ByteString.h"
 #include "search/MessageTarget.h"
+#include "search/RemovalNotices.h"
 
 #include <memory>
 
@@ -13,4 +14,7 @@ struct SearchParams {
     bool bRecursive = false;
     // The front end that every message of the search goes to.
     std::shared_ptr<CMessageTarget> hWndDlg;
+    // Where the front end tells of files it removes during the search; none when it removes
+    // nothing while a search runs.
+    std::shared_ptr<CRemovalNotices> pRemovals;
 };

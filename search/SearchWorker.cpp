@@ -10,9 +10,9 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams) {
     // Made before the search starts, so that the last message goes out whatever happens.
     auto pFinished = std::make_unique<CSearchMessage>(UWM_SEARCH_FINISHED);
     try {
-        CSearchWorker worker(target);
+        CSearchWorker worker(target, pParams->pRemovals.get());
         worker.Run(pParams->strFolder, pParams->bRecursive);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Out of memory part-way: the search ends with what it has reported so far, and says
         // that it is incomplete.
         pFinished->nLParam = SEARCH_INCOMPLETE;
@@ -70,10 +70,42 @@ void CSearchWorker::ListFiles(const CString& path, bool bRecursive) {
 
 void CSearchWorker::ProcessFile(const CString& path) {
     m_target.Post(CSearchMessage(UWM_FILE_SCANNED, path));
-    const int nSlot = m_index.IndexFind(path);
-    if (nSlot < 0)
-        m_index.IndexInsert(path);
-    else
+    int nSlot = -1;
+    for (;;) {
+        const std::uint64_t nGeneration = TakeRemovals();
+        nSlot = m_index.IndexFind(path);
+        if (nSlot < 0)
+            m_index.IndexInsert(path);
+        if (!RemovalSince(nGeneration))
+            break;
+        // A file removed during the lookup may have answered a comparison as a vanished file:
+        // undo what the lookup did and look again once the index is mended.
+        if (nSlot < 0) {
+            if (const int nInserted = m_index.FindPath(path); nInserted >= 0)
+                m_index.EraseAt(static_cast<std::size_t>(nInserted));
+        }
+    }
+    if (nSlot >= 0)
         m_target.Post(CSearchMessage(UWM_DUPLICATE_FOUND,
                                      m_index.GetAt(static_cast<std::size_t>(nSlot)), path));
+}
+
+std::uint64_t CSearchWorker::TakeRemovals() {
+    if (!m_pRemovals)
+        return 0;
+    std::uint64_t nGeneration = 0;
+    for (const CRemovalNotice& notice : m_pRemovals->TakeSettled(nGeneration)) {
+        const int nSlot = m_index.FindPath(notice.strPath);
+        if (nSlot < 0)
+            continue; // not a representative: the index does not hold it
+        if (notice.strReplacement.empty())
+            m_index.EraseAt(static_cast<std::size_t>(nSlot));
+        else
+            m_index.ReplaceAt(static_cast<std::size_t>(nSlot), notice.strReplacement);
+    }
+    return nGeneration;
+}
+
+bool CSearchWorker::RemovalSince(std::uint64_t nGeneration) const {
+    return m_pRemovals && m_pRemovals->Generation() != nGeneration;
 }

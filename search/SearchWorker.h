@@ -9,6 +9,7 @@
 #include "search/RepresentativeIndex.h"
 #include "search/SearchParams.h"
 
+#include <cstdint>
 #include <memory>
 
 // The worker's procedure. Sends UWM_RESET_RESULTS twice (before and after counting), posts
@@ -19,7 +20,8 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams);
 
 class CSearchWorker {
 public:
-    explicit CSearchWorker(CMessageTarget& target) : m_target(target) {}
+    explicit CSearchWorker(CMessageTarget& target, CRemovalNotices* pRemovals = nullptr)
+        : m_target(target), m_pRemovals(pRemovals) {}
 
     // Runs both passes and reports as SearchThreadProc says, except the final message. Throws
     // std::bad_alloc when memory runs out.
@@ -38,6 +40,13 @@ private:
     template <typename FnFile>
     void WalkFolder(const CString& path, bool bRecursive, FnFile& fnFile);
 
+    // Mends the index for the files removed since the last call; returns the generation of
+    // removals it has taken in.
+    std::uint64_t TakeRemovals();
+    // Whether a removal began since the generation taken in.
+    bool RemovalSince(std::uint64_t nGeneration) const;
+
     CMessageTarget& m_target;
+    CRemovalNotices* m_pRemovals;
     CRepresentativeIndex m_index;
 };

@@ -91,7 +91,14 @@ void CCopyMoveDlg::OnDoCopy() {
         }
         CMessageBox::AfxMessageBox(this, "File copied successfully", EBoxIcon::Warning);
     } else {
-        if (const int nError = MoveFileNoReplace(m_strSourcePath, strTarget); nError != 0) {
+        int nError = 0;
+        {
+            CRemovalScope removal(m_pRemovals.get(), m_strSourcePath);
+            nError = MoveFileNoReplace(m_strSourcePath, strTarget);
+            if (nError == 0)
+                removal.Done(m_strReplacement);
+        }
+        if (nError != 0) {
             CMessageBox::AfxMessageBox(
                 this, "The file could not be moved: " + ErrnoText(nError) + ".", EBoxIcon::Warning);
             return;

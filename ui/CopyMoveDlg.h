@@ -3,14 +3,22 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "search/RemovalNotices.h"
 
 #include <QDialog>
+#include <memory>
 
 class CCopyMoveDlg : public QDialog {
 public:
     explicit CCopyMoveDlg(QWidget* pParent = nullptr);
 
     void SetSourcePath(CString strPath) { m_strSourcePath = std::move(strPath); }
+    // A move tells the running search (when there is one) that the source left its place, with
+    // the file that remains equal to it (or none).
+    void SetRemovalNotices(std::shared_ptr<CRemovalNotices> pRemovals, CString strReplacement) {
+        m_pRemovals = std::move(pRemovals);
+        m_strReplacement = std::move(strReplacement);
+    }
     // Prepares the dialog for the mode set in m_bCopy and runs it modally.
     int DoModal();
     // How many times the file was moved while the dialog was open.
@@ -27,6 +35,8 @@ private:
 
     CString m_strDestFolder;
     CString m_strSourcePath;
+    std::shared_ptr<CRemovalNotices> m_pRemovals;
+    CString m_strReplacement;
     int m_nMoved = 0;
 };
 

@@ -5,11 +5,11 @@
 #include "res/Artwork.h"
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
+#include "search/SearchWorkerOwner.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderApp.h"
 #include "ui/LinkLabel.h"
 #include "ui/SearchEvent.h"
-#include "ui/SearchWorkerThread.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -22,7 +22,8 @@
 #include <vector>
 
 class CDialogMessageTarget;
-class CSearchWorkerThread;
+class CRemovalNotices;
+class CSearchWorkerOwner;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,6 +54,9 @@ public:
     // Takes one file entry (item data 0) out of the tree and keeps its group, the group's
     // record and the duplicate counter consistent.
     void RemoveFileEntry(QTreeWidgetItem* pEntry);
+    // The path of a file that remains equal to the entry's file once that is removed: the next
+    // entry of its group when the entry stands first (its representative), else empty.
+    CString EqualRemainingFile(const QTreeWidgetItem* pEntry) const;
     const std::vector<GroupInfo>& Groups() const { return m_groups; }
     int DuplicateCount() const { return m_nDuplicates; }
     bool IsSearching() const { return m_bSearching; }
@@ -69,8 +73,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     // Starts the worker thread; throws std::system_error when it cannot be created.
-    virtual std::unique_ptr<CSearchWorkerThread>
-    LaunchWorker(std::unique_ptr<SearchParams> pParams);
+    virtual std::unique_ptr<CSearchWorkerOwner> LaunchWorker(std::unique_ptr<SearchParams> pParams);
 
 private:
     void OnInitDialog();
@@ -93,10 +96,9 @@ private:
     // bIncomplete: the search could not go on (out of memory); the user is told so.
     void OnSearchFinished(bool bIncomplete);
     void OnFileScanned(const CString& strPath);
-    // Raises the stop request, opens the run gate, closes the message target and waits for the
-    // worker. Does nothing when no worker exists.
+    // Stops the worker and waits for it. Does nothing when no worker exists.
     void EndSearchNow();
-    // Closes the message channel, waits for the worker to end and resets the stop request.
+    // Waits for the worker that has finished and lets go of the search's channels.
     void JoinWorker();
     // The controls of the idle state (after a search, or when none could be started).
     void RestoreIdleControls();
@@ -125,9 +127,11 @@ private:
     void OnWebLink();
     void OnAbout();
 
-    std::unique_ptr<CSearchWorkerThread> m_pWorker;
+    std::unique_ptr<CSearchWorkerOwner> m_pWorker;
     // The channel of the running search; closed before the worker is joined.
     std::shared_ptr<CDialogMessageTarget> m_pTarget;
+    // Where the file actions tell the running search of the files they remove.
+    std::shared_ptr<CRemovalNotices> m_pRemovals;
     QTreeWidget* m_tree = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLink = nullptr;
@@ -145,5 +149,9 @@ private:
     // group without walking them all. Kept wherever a first entry changes: a new group, the
     // removal of a representative entry or of a group, a reset.
     QHash<QByteArray, QTreeWidgetItem*> m_groupByFirstPath;
+    // Representatives removed during the search, each with the entry that stood next in its
+    // group: the worker takes that file as the representative in their place, and a report
+    // it made before it heard of the removal is filed under it.
+    QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
 };

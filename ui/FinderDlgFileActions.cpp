@@ -2,6 +2,7 @@
 // the Copy/Move dialog). An entry leaves the tree only once its file has left its place.
 #include "platform/ErrorCodes.h"
 #include "platform/FileTransfer.h"
+#include "search/RemovalNotices.h"
 #include "ui/CopyMoveDlg.h"
 #include "ui/FinderDlg.h"
 #include "ui/MessageBox.h"
@@ -28,8 +29,16 @@ void CFinderDlg::OnDelete() {
     if (CMessageBox::Question(this, "Are you sure you want to delete the selected file?",
                               "Confirm") != IDYES)
         return;
-    // The file first: its entry goes only when the file is gone.
-    if (const int nError = DeleteFileAt(strPath); nError != 0) {
+    // The file first: its entry goes only when the file is gone. A running search hears of
+    // the removal before the next file it looks up.
+    int nError = 0;
+    {
+        CRemovalScope removal(m_pRemovals.get(), strPath);
+        nError = DeleteFileAt(strPath);
+        if (nError == 0)
+            removal.Done(m_nResets == nResets ? EqualRemainingFile(pEntry) : CString());
+    }
+    if (nError != 0) {
         CMessageBox::AfxMessageBox(
             this, "The file could not be deleted: " + ErrnoText(nError) + ".", EBoxIcon::Warning);
         return;
@@ -57,6 +66,7 @@ void CFinderDlg::OnMove() {
     const unsigned nResets = m_nResets;
     CCopyMoveDlg dlg(this);
     dlg.SetSourcePath(strPath);
+    dlg.SetRemovalNotices(m_pRemovals, EqualRemainingFile(pEntry));
     dlg.m_bCopy = false;
     dlg.DoModal();
     // Only a file that was moved leaves the tree, and only if a reset has not taken its entry

@@ -48,12 +48,21 @@ void CFinderDlg::OnResetResults() {
     m_tree->clear();
     m_groups.clear();
     m_groupByFirstPath.clear();
+    m_replacedRepresentatives.clear();
     ++m_nResets;
     m_nDuplicates = 0;
     // The status line keeps its text.
 }
 
-int CFinderDlg::OnDuplicateFound(const CString& strRepresentative, const CString& strDuplicate) {
+int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strDuplicate) {
+    // A report about a representative removed since the worker made it belongs to the file
+    // that took its place.
+    CString strRepresentative = strReported;
+    qsizetype nSteps = m_replacedRepresentatives.size();
+    for (auto it = m_replacedRepresentatives.constFind(QByteArray::fromStdString(strReported));
+         it != m_replacedRepresentatives.cend() && !FindGroup(strRepresentative) && nSteps-- > 0;
+         it = m_replacedRepresentatives.constFind(it.value()))
+        strRepresentative.assign(it.value().constData(), static_cast<std::size_t>(it->size()));
     if (QTreeWidgetItem* pGroup = FindGroup(strRepresentative)) {
         NewFileEntry(pGroup, strDuplicate);
         GroupInfo& info = m_groups[GroupIndexOf(pGroup) - 1];
@@ -103,6 +112,14 @@ void CFinderDlg::OnSelChangedResults() {
     EnableFileActions(GroupIndexOf(selected.front()) == 0);
 }
 
+CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {
+    const QTreeWidgetItem* pGroup = pEntry ? pEntry->parent() : nullptr;
+    if (!pGroup || pGroup->child(0) != pEntry || pGroup->childCount() < 2)
+        return {};
+    const QByteArray bytes = pGroup->child(1)->data(0, kPathRole).toByteArray();
+    return CString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 void CFinderDlg::RemoveFileEntry(QTreeWidgetItem* pEntry) {
     QTreeWidgetItem* pGroup = pEntry ? pEntry->parent() : nullptr;
     // Only a file entry of a group that has a record can be removed.
@@ -112,8 +129,12 @@ void CFinderDlg::RemoveFileEntry(QTreeWidgetItem* pEntry) {
     if (nIndex == 0 || nIndex > m_groups.size())
         return;
     const bool bFirstEntry = pGroup->indexOfChild(pEntry) == 0;
-    if (bFirstEntry)
+    if (bFirstEntry) {
         UnmapGroup(pGroup);
+        if (pGroup->childCount() > 1)
+            m_replacedRepresentatives.insert(FirstPathOf(pGroup),
+                                             pGroup->child(1)->data(0, kPathRole).toByteArray());
+    }
     delete pEntry;
     GroupInfo& info = m_groups[nIndex - 1];
     --info.nCount;

@@ -4,12 +4,12 @@
 #include "platform/PathExists.h"
 #include "res/ResourceIds.h"
 #include "search/SearchEvents.h"
+#include "search/SearchWorkerOwner.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/FolderPicker.h"
 #include "ui/MessageBox.h"
 #include "ui/SearchEvent.h"
-#include "ui/SearchWorkerThread.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,7 +67,10 @@ void CFinderDlg::OnStart() {
     auto pParams = std::make_unique<SearchParams>();
     pParams->strFolder = m_strFolder;
     pParams->bRecursive = m_bSubfolders;
+
     pParams->hWndDlg = m_pTarget;
+    m_pRemovals = std::make_shared<CRemovalNotices>();
+    pParams->pRemovals = m_pRemovals;
 
     m_bSearching = true;
     try {
@@ -76,6 +79,7 @@ void CFinderDlg::OnStart() {
         // No worker: nothing will ever finish this search, so return to the idle state here.
         m_pTarget->Close();
         m_pTarget.reset();
+        m_pRemovals.reset();
         m_bSearching = false;
         RestoreIdleControls();
         SetStatus("");
@@ -83,9 +87,9 @@ void CFinderDlg::OnStart() {
     }
 }
 
-std::unique_ptr<CSearchWorkerThread>
+std::unique_ptr<CSearchWorkerOwner>
 CFinderDlg::LaunchWorker(std::unique_ptr<SearchParams> pParams) {
-    return std::make_unique<CSearchWorkerThread>(std::move(pParams));
+    return std::make_unique<CSearchWorkerOwner>(std::move(pParams));
 }
 
 void CFinderDlg::OnPause() {
@@ -100,9 +104,8 @@ void CFinderDlg::OnPause() {
 }
 
 void CFinderDlg::OnStop() {
-    // Open the gate first, so that a paused worker wakes up and sees the request.
-    g_evtRun.SetEvent();
-    g_evtStop.SetEvent();
+    // The request first, then the gate: a paused worker wakes up to a stop already raised.
+    CSearchWorkerOwner::RequestStop();
     GetDlgItemAs<QPushButton>(*this, IDC_PAUSE)->setText(QStringLiteral("Pause"));
 }
 
@@ -158,20 +161,16 @@ bool CFinderDlg::ConfirmClose() {
 void CFinderDlg::EndSearchNow() {
     if (!m_pWorker)
         return;
-    g_evtRun.SetEvent();
-    g_evtStop.SetEvent();
+    m_pWorker->Stop();
     JoinWorker();
     m_bSearching = false;
 }
 
 void CFinderDlg::JoinWorker() {
-    // Closing the channel first wakes a worker waiting in a send and drops what it still
-    // reports, so the wait cannot hang.
-    m_pTarget->Close();
     m_pWorker->Join();
     m_pWorker.reset();
     m_pTarget.reset();
-    g_evtStop.ResetEvent();
+    m_pRemovals.reset();
 }
 
 bool CFinderDlg::IsWorkerRunning() const {

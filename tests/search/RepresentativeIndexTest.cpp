@@ -48,6 +48,46 @@ TEST(RepresentativeIndex, GrowsPastItsReservedRoomWithoutLosingPaths) {
         EXPECT_GE(index.IndexFind("/elsewhere/" + strName), 0) << strName;
 }
 
+TEST(RepresentativeIndex, RemovalsKeepTheOrderAcrossBlocks) {
+    CompareMethod = METHOD_NAME;
+    CRepresentativeIndex index;
+    ASSERT_TRUE(index.Reserve(100));
+    std::set<std::string> reference;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string strName = std::to_string(100000 + i * 7919 % 1000);
+        index.IndexInsert("/a/" + strName);
+        reference.insert(strName);
+    }
+    std::mt19937 random(11);
+    for (int i = 0; i < 1000; ++i) {
+        auto it = reference.begin();
+        std::advance(it, static_cast<long>(random() % reference.size()));
+        const int nRank = index.FindPath("/a/" + *it);
+        ASSERT_GE(nRank, 0) << *it;
+        if (i % 3 == 0) {
+            // Replaced by an equal file elsewhere: found under either path, stored once.
+            index.ReplaceAt(static_cast<std::size_t>(nRank), "/b/" + *it);
+            EXPECT_EQ(index.FindPath("/a/" + *it), -1);
+            EXPECT_EQ(index.FindPath("/b/" + *it), nRank);
+            index.ReplaceAt(static_cast<std::size_t>(nRank), "/a/" + *it);
+        } else {
+            index.EraseAt(static_cast<std::size_t>(nRank));
+            EXPECT_EQ(index.IndexFind("/c/" + *it), -1);
+            reference.erase(it);
+        }
+        ASSERT_EQ(index.GetCount(), reference.size());
+    }
+    std::vector<std::string> expected;
+    for (const std::string& strName : reference)
+        expected.push_back("/a/" + strName);
+    EXPECT_EQ(Slots(index), expected);
+    // Every block emptied and gone: the index takes paths again from nothing.
+    while (index.GetCount() > 0)
+        index.EraseAt(index.GetCount() - 1);
+    index.IndexInsert("/a/x");
+    EXPECT_EQ(Slots(index), (std::vector<std::string>{"/a/x"}));
+}
+
 TEST(RepresentativeIndex, ReadsAsOneSortedArrayAcrossManyBlocks) {
     CompareMethod = METHOD_NAME;
     CRepresentativeIndex index;

@@ -3,6 +3,7 @@
 #include "search/SearchEvents.h"
 #include "search/SearchMessages.h"
 #include "search/SearchWorker.h"
+#include "search/SearchWorkerOwner.h"
 #include "tests/search/SearchTestUtil.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
@@ -66,9 +67,8 @@ TEST_F(SearchControl, StopWhilePausedInTheCountingPassEndsWithoutReports) {
     g_evtRun.ResetEvent();
     std::thread worker = Start(pTarget);
     WaitForMessages(*pTarget, 1);
-    // Stop sets the gate first, so that a paused worker wakes and sees the request.
-    g_evtRun.SetEvent();
-    g_evtStop.SetEvent();
+    // The request first, then the gate: the worker wakes to a stop already raised.
+    CSearchWorkerOwner::RequestStop();
     worker.join();
     const auto messages = pTarget->Messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -116,14 +116,40 @@ TEST_F(SearchControl, PauseThenStopWakesAndEndsTheWorker) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(nScanned.load(), 3);
-    g_evtRun.SetEvent();
-    g_evtStop.SetEvent();
+    CSearchWorkerOwner::RequestStop();
     worker.join();
     const auto messages = pTarget->Messages();
     // The entry fetched on waking is finished; the next test ends the walk.
     EXPECT_LE(CountOf(messages, UWM_FILE_SCANNED), 4);
     EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
     EXPECT_EQ(CountOf(messages, UWM_SEARCH_FINISHED), 1);
+}
+
+TEST_F(SearchControl, OwnerStopsAPausedWorkerAndResetsTheRequest) {
+    // Stopped explicitly, and by the owner going away with the worker still paused.
+    for (const bool bExplicit : {true, false}) {
+        ResetSearchEvents();
+        auto pTarget = std::make_shared<CRecordingTarget>();
+        g_evtRun.ResetEvent();
+        auto pParams = std::make_unique<SearchParams>();
+        pParams->strFolder = m_dir.Path();
+        pParams->bRecursive = true;
+        pParams->hWndDlg = pTarget;
+        {
+            CSearchWorkerOwner owner(std::move(pParams));
+            WaitForMessages(*pTarget, 1);
+            EXPECT_FALSE(owner.HasReturned());
+            if (bExplicit) {
+                owner.Stop();
+                EXPECT_TRUE(owner.HasReturned());
+            }
+        }
+        // The worker has ended, the stop request is ready for the next search, and the gate
+        // was opened to let the worker see the stop.
+        EXPECT_FALSE(g_evtStop.IsSet()) << bExplicit;
+        EXPECT_TRUE(g_evtRun.IsSet()) << bExplicit;
+        EXPECT_EQ(CountOf(pTarget->Messages(), UWM_FILE_SCANNED), 0) << bExplicit;
+    }
 }
 
 TEST_F(SearchControl, WorkerNeverHangsInASendToAClosedTarget) {

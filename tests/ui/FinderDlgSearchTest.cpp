@@ -3,13 +3,13 @@
 #include "engine/CompareMethod.h"
 #include "res/ResourceIds.h"
 #include "search/SearchEvents.h"
+#include "search/SearchWorkerOwner.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/SearchEvent.h"
-#include "ui/SearchWorkerThread.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -323,7 +323,7 @@ protected:
         bool m_bHeldOnce = false;
     };
 
-    std::unique_ptr<CSearchWorkerThread>
+    std::unique_ptr<CSearchWorkerOwner>
     LaunchWorker(std::unique_ptr<SearchParams> pParams) override {
         // Only the first search is held; later ones report straight through.
         if (!m_pChannel) {
@@ -404,7 +404,7 @@ TEST_F(FinderDlgSearchTest, RadioButtonsExcludeEachOther) {
 
 class CFailingLaunchDlg : public CFinderDlg {
 protected:
-    std::unique_ptr<CSearchWorkerThread> LaunchWorker(std::unique_ptr<SearchParams>) override {
+    std::unique_ptr<CSearchWorkerOwner> LaunchWorker(std::unique_ptr<SearchParams>) override {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 };
@@ -443,7 +443,7 @@ protected:
         int m_nScanned = 0;
     };
 
-    std::unique_ptr<CSearchWorkerThread>
+    std::unique_ptr<CSearchWorkerOwner>
     LaunchWorker(std::unique_ptr<SearchParams> pParams) override {
         pParams->hWndDlg = std::make_shared<CFailingChannel>(pParams->hWndDlg);
         return CFinderDlg::LaunchWorker(std::move(pParams));

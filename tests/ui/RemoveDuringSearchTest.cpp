@@ -1,0 +1,153 @@
+// Files deleted from the result tree while the search still runs: the search must go on finding
+// every duplicate among the files that remain, so the final tree is the one a fresh search of
+// what remains builds. The deletions race the worker on purpose (some while it is paused, some
+// while it runs); the comparison holds for every interleaving.
+#include "engine/CompareMethod.h"
+#include "res/ResourceIds.h"
+#include "tests/support/RecordingTarget.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/DialogBuilder.h"
+#include "ui/FinderDlg.h"
+
+#include <QCheckBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using GroupList = std::vector<std::string>;
+
+std::string EntryPath(const QTreeWidgetItem* pEntry) {
+    return pEntry->data(0, kPathRole).toByteArray().toStdString();
+}
+
+// Each group of the tree as its entries in order, the representative first.
+std::set<GroupList> TreeGroups(const QTreeWidget& tree) {
+    std::set<GroupList> groups;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        GroupList entries;
+        for (int j = 0; j < tree.topLevelItem(i)->childCount(); ++j)
+            entries.push_back(EntryPath(tree.topLevelItem(i)->child(j)));
+        groups.insert(entries);
+    }
+    return groups;
+}
+
+// The groups a search's reports make, in the same form.
+std::set<GroupList> SearchGroups(const std::vector<RecordedMessage>& messages) {
+    std::map<std::string, GroupList> byRepresentative;
+    for (const auto& [strRep, strDup] : DuplicatePairs(messages)) {
+        GroupList& entries = byRepresentative[strRep];
+        if (entries.empty())
+            entries.push_back(strRep);
+        entries.push_back(strDup);
+    }
+    std::set<GroupList> groups;
+    for (auto& [strRep, entries] : byRepresentative)
+        groups.insert(std::move(entries));
+    return groups;
+}
+
+class RemoveDuringSearchTest : public CUiTest {
+protected:
+    void SetUp() override {
+        CUiTest::SetUp();
+        m_pDlg = std::make_unique<CFinderDlg>();
+        m_pDlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+        m_pTree = GetDlgItemAs<QTreeWidget>(*m_pDlg, IDC_RESULTS);
+    }
+    void TearDown() override {
+        m_pDlg.reset();
+        CUiTest::TearDown();
+    }
+
+    // A fresh tree under strRoot: groups of three equal files (equal names too) spread over ten
+    // folders, among files of their own; sizes vary so that the content methods' order uses
+    // both size and content.
+    std::string MakeTree(const std::string& strRoot) {
+        for (int i = 0; i < 240; ++i) {
+            const std::string strContent = "group " + std::to_string(i) + std::string(i % 7, '#');
+            for (int j = 0; j < 3; ++j)
+                m_dir.WriteFile(strRoot + "/d" + std::to_string((i + 3 * j) % 10) + "/g" +
+                                    std::to_string(i),
+                                strContent);
+        }
+        for (int i = 0; i < 400; ++i)
+            m_dir.WriteFile(strRoot + "/d" + std::to_string(i % 10) + "/u" + std::to_string(i),
+                            "unique " + std::to_string(i) + std::string(i % 5, '#'));
+        return m_dir / strRoot;
+    }
+    // Deletes the entry through the Delete button, answering its question.
+    void Delete(QTreeWidgetItem* pEntry, CBoxRecorder& boxes) {
+        m_pTree->setCurrentItem(pEntry);
+        boxes.PresetAnswer(IDYES);
+        Click(*m_pDlg, IDC_DELETE);
+        ++m_nDeleted;
+    }
+    // Deletes the first entry (the representative) of every group, and the last entry of
+    // every third group.
+    void DeleteAcrossGroups(CBoxRecorder& boxes) {
+        for (int i = m_pTree->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* pGroup = m_pTree->topLevelItem(i);
+            if (i % 3 == 0 && pGroup->childCount() > 2)
+                Delete(pGroup->child(pGroup->childCount() - 1), boxes);
+            if (i < m_pTree->topLevelItemCount() && m_pTree->topLevelItem(i) == pGroup)
+                Delete(pGroup->child(0), boxes);
+        }
+    }
+
+    CTempDir m_dir;
+    std::unique_ptr<CFinderDlg> m_pDlg;
+    QTreeWidget* m_pTree = nullptr;
+    int m_nDeleted = 0;
+};
+
+TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
+    const std::pair<int, int> methods[] = {
+        {IDC_BY_NAME, METHOD_NAME},
+        {IDC_BY_CRC, METHOD_SIZE_CRC},
+        {IDC_BY_BYTES, METHOD_BYTES},
+        {IDC_BY_MD5, METHOD_MD5},
+    };
+    for (const auto& [nButton, nMethod] : methods) {
+        SCOPED_TRACE(nMethod);
+        CBoxRecorder boxes;
+        const std::string strRoot = MakeTree("m" + std::to_string(nMethod));
+        SetFolderText(*m_pDlg, strRoot);
+        GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
+        Click(*m_pDlg, nButton);
+        Click(*m_pDlg, IDC_START);
+        // Paused once a few groups stand: these deletions certainly happen mid-search.
+        ASSERT_TRUE(WaitUntil([&] { return m_pTree->topLevelItemCount() >= 5; }));
+
+        Click(*m_pDlg, IDC_PAUSE);
+        DeleteAcrossGroups(boxes);
+        const int nDeletedWhilePaused = m_nDeleted;
+        Click(*m_pDlg, IDC_PAUSE);
+        // The rest race the running worker: the newest group loses its representative on every
+        // fourth turn of the event loop, forty times at most.
+        int nTurn = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (m_pTree->topLevelItemCount() > 0 && ++nTurn % 4 == 0 &&
+                m_nDeleted < nDeletedWhilePaused + 40) {
+                QTreeWidgetItem* pGroup = m_pTree->topLevelItem(m_pTree->topLevelItemCount() - 1);
+                Delete(pGroup->child(0), boxes);
+            }
+            return !m_pDlg->IsSearching();
+        }));
+        EXPECT_GT(nDeletedWhilePaused, 4);
+
+        const auto fresh = RunSearch(strRoot, true, nMethod);
+        EXPECT_EQ(TreeGroups(*m_pTree), SearchGroups(fresh));
+        ASSERT_FALSE(m_pTree->topLevelItemCount() == 0 && SearchGroups(fresh).empty());
+    }
+}
+
+} // namespace
