@@ -184,10 +184,23 @@ TEST_F(ResultTreeTest, RemovingEntriesKeepsGroupsRecordsAndCounterConsistent) {
     EXPECT_EQ(m_pDlg->FindGroup(strB), nullptr);
     // The entry that now stands first finds it.
     EXPECT_EQ(m_pDlg->FindGroup(m_dir / "b1.txt"), pB);
+    // A report the worker made about the removed representative before it heard of the
+    // removal joins the group under the file that took its place.
     Report(strB, m_dir / "b4.txt");
-    EXPECT_EQ(m_pTree->topLevelItemCount(), 3);
-    EXPECT_EQ(m_pDlg->Groups().size(), 4u);
+    EXPECT_EQ(m_pTree->topLevelItemCount(), 2);
+    EXPECT_EQ(m_pDlg->Groups().size(), 3u);
+    EXPECT_EQ(Entries(pB),
+              (std::vector<std::string>{m_dir / "b1.txt", m_dir / "b3.txt", m_dir / "b4.txt"}));
     EXPECT_EQ(m_pDlg->DuplicateCount(), 3);
+    // Once that group is gone too, such a report starts a group of the file that took its place.
+    m_pDlg->RemoveFileEntry(pB->child(0));
+    m_pDlg->RemoveFileEntry(m_pTree->topLevelItem(0)->child(0));
+    // (b1 and b3 went; b4, the last of the group, went with it and now stands for B.)
+    const std::string strB4 = m_dir.WriteFile("b4.txt", "bb");
+    Report(strB, m_dir / "b5.txt");
+    ASSERT_EQ(m_pTree->topLevelItemCount(), 2);
+    EXPECT_EQ(Entries(m_pTree->topLevelItem(1)),
+              (std::vector<std::string>{strB4, m_dir / "b5.txt"}));
 }
 
 // The group of a path as a walk over the groups finds it: the first group, in tree order, whose
