@@ -1,6 +1,9 @@
 #include "engine/Md5.h"
 
+#include "engine/Md5Steps.h"
+
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -24,12 +27,32 @@ constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     return y ^ (x | ~z);
 }
 
-// One step: a = b + ((a + f(b, c, d) + x + t) <<< s).
-template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
-inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                 std::uint32_t x, std::uint32_t t, int s) {
-    // The message word and constant do not wait for the chain, so they are added to a first.
-    a = b + RotateLeft(a + (x + t) + Fn(b, c, d), s);
+// Step n: a = b + ((a + f(b, c, d) + x + t) <<< s), with the roles, word, shift and constant
+// of the table. The message word and constant do not wait for the chain, so they are added to
+// a first.
+template <std::size_t N>
+inline void StepAt(std::uint32_t (&v)[4], const std::uint32_t (&x)[16]) {
+    constexpr Md5StepSpec STEP = MD5_STEPS[N];
+    const std::uint32_t b = v[Md5RoleB(N)];
+    const std::uint32_t c = v[Md5RoleC(N)];
+    const std::uint32_t d = v[Md5RoleD(N)];
+    std::uint32_t f = 0;
+    if constexpr (Md5Round(N) == 0)
+        f = F(b, c, d);
+    else if constexpr (Md5Round(N) == 1)
+        f = G(b, c, d);
+    else if constexpr (Md5Round(N) == 2)
+        f = H(b, c, d);
+    else
+        f = I(b, c, d);
+    std::uint32_t& a = v[Md5RoleA(N)];
+    a = b + RotateLeft(a + (x[STEP.nWord] + STEP.nSine) + f, STEP.nShift);
+}
+
+template <std::size_t... N>
+inline void RunSteps(std::uint32_t (&v)[4], const std::uint32_t (&x)[16],
+                     std::index_sequence<N...>) {
+    (StepAt<N>(v, x), ...);
 }
 
 std::uint32_t LoadLittleEndian(const unsigned char* p) {
@@ -47,10 +70,8 @@ void StoreLittleEndian(std::uint32_t v, unsigned char* p) {
 } // namespace
 
 void Md5Context::Init() {
-    state[0] = 0x67452301;
-    state[1] = 0xefcdab89;
-    state[2] = 0x98badcfe;
-    state[3] = 0x10325476;
+    for (int i = 0; i < 4; ++i)
+        state[i] = MD5_INITIAL_STATE[i];
     count[0] = 0;
     count[1] = 0;
 }
@@ -59,84 +80,10 @@ void Md5Context::Transform(const unsigned char* pBlock) {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLittleEndian(pBlock + 4 * i);
-    std::uint32_t a = state[0];
-    std::uint32_t b = state[1];
-    std::uint32_t c = state[2];
-    std::uint32_t d = state[3];
-    // The 64 steps of RFC 1321 written out, each with its message word, sine constant and
-    // shift, so that the compiler keeps the four words in registers.
-    // Round 1.
-    Step<F>(a, b, c, d, x[0], 0xd76aa478, 7);
-    Step<F>(d, a, b, c, x[1], 0xe8c7b756, 12);
-    Step<F>(c, d, a, b, x[2], 0x242070db, 17);
-    Step<F>(b, c, d, a, x[3], 0xc1bdceee, 22);
-    Step<F>(a, b, c, d, x[4], 0xf57c0faf, 7);
-    Step<F>(d, a, b, c, x[5], 0x4787c62a, 12);
-    Step<F>(c, d, a, b, x[6], 0xa8304613, 17);
-    Step<F>(b, c, d, a, x[7], 0xfd469501, 22);
-    Step<F>(a, b, c, d, x[8], 0x698098d8, 7);
-    Step<F>(d, a, b, c, x[9], 0x8b44f7af, 12);
-    Step<F>(c, d, a, b, x[10], 0xffff5bb1, 17);
-    Step<F>(b, c, d, a, x[11], 0x895cd7be, 22);
-    Step<F>(a, b, c, d, x[12], 0x6b901122, 7);
-    Step<F>(d, a, b, c, x[13], 0xfd987193, 12);
-    Step<F>(c, d, a, b, x[14], 0xa679438e, 17);
-    Step<F>(b, c, d, a, x[15], 0x49b40821, 22);
-    // Round 2.
-    Step<G>(a, b, c, d, x[1], 0xf61e2562, 5);
-    Step<G>(d, a, b, c, x[6], 0xc040b340, 9);
-    Step<G>(c, d, a, b, x[11], 0x265e5a51, 14);
-    Step<G>(b, c, d, a, x[0], 0xe9b6c7aa, 20);
-    Step<G>(a, b, c, d, x[5], 0xd62f105d, 5);
-    Step<G>(d, a, b, c, x[10], 0x02441453, 9);
-    Step<G>(c, d, a, b, x[15], 0xd8a1e681, 14);
-    Step<G>(b, c, d, a, x[4], 0xe7d3fbc8, 20);
-    Step<G>(a, b, c, d, x[9], 0x21e1cde6, 5);
-    Step<G>(d, a, b, c, x[14], 0xc33707d6, 9);
-    Step<G>(c, d, a, b, x[3], 0xf4d50d87, 14);
-    Step<G>(b, c, d, a, x[8], 0x455a14ed, 20);
-    Step<G>(a, b, c, d, x[13], 0xa9e3e905, 5);
-    Step<G>(d, a, b, c, x[2], 0xfcefa3f8, 9);
-    Step<G>(c, d, a, b, x[7], 0x676f02d9, 14);
-    Step<G>(b, c, d, a, x[12], 0x8d2a4c8a, 20);
-    // Round 3.
-    Step<H>(a, b, c, d, x[5], 0xfffa3942, 4);
-    Step<H>(d, a, b, c, x[8], 0x8771f681, 11);
-    Step<H>(c, d, a, b, x[11], 0x6d9d6122, 16);
-    Step<H>(b, c, d, a, x[14], 0xfde5380c, 23);
-    Step<H>(a, b, c, d, x[1], 0xa4beea44, 4);
-    Step<H>(d, a, b, c, x[4], 0x4bdecfa9, 11);
-    Step<H>(c, d, a, b, x[7], 0xf6bb4b60, 16);
-    Step<H>(b, c, d, a, x[10], 0xbebfbc70, 23);
-    Step<H>(a, b, c, d, x[13], 0x289b7ec6, 4);
-    Step<H>(d, a, b, c, x[0], 0xeaa127fa, 11);
-    Step<H>(c, d, a, b, x[3], 0xd4ef3085, 16);
-    Step<H>(b, c, d, a, x[6], 0x04881d05, 23);
-    Step<H>(a, b, c, d, x[9], 0xd9d4d039, 4);
-    Step<H>(d, a, b, c, x[12], 0xe6db99e5, 11);
-    Step<H>(c, d, a, b, x[15], 0x1fa27cf8, 16);
-    Step<H>(b, c, d, a, x[2], 0xc4ac5665, 23);
-    // Round 4.
-    Step<I>(a, b, c, d, x[0], 0xf4292244, 6);
-    Step<I>(d, a, b, c, x[7], 0x432aff97, 10);
-    Step<I>(c, d, a, b, x[14], 0xab9423a7, 15);
-    Step<I>(b, c, d, a, x[5], 0xfc93a039, 21);
-    Step<I>(a, b, c, d, x[12], 0x655b59c3, 6);
-    Step<I>(d, a, b, c, x[3], 0x8f0ccc92, 10);
-    Step<I>(c, d, a, b, x[10], 0xffeff47d, 15);
-    Step<I>(b, c, d, a, x[1], 0x85845dd1, 21);
-    Step<I>(a, b, c, d, x[8], 0x6fa87e4f, 6);
-    Step<I>(d, a, b, c, x[15], 0xfe2ce6e0, 10);
-    Step<I>(c, d, a, b, x[6], 0xa3014314, 15);
-    Step<I>(b, c, d, a, x[13], 0x4e0811a1, 21);
-    Step<I>(a, b, c, d, x[4], 0xf7537e82, 6);
-    Step<I>(d, a, b, c, x[11], 0xbd3af235, 10);
-    Step<I>(c, d, a, b, x[2], 0x2ad7d2bb, 15);
-    Step<I>(b, c, d, a, x[9], 0xeb86d391, 21);
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    std::uint32_t v[4] = {state[0], state[1], state[2], state[3]};
+    RunSteps(v, x, std::make_index_sequence<64>{});
+    for (int i = 0; i < 4; ++i)
+        state[i] += v[i];
     std::memset(x, 0, sizeof x);
 }
 

@@ -4,7 +4,7 @@
 #include "engine/Crc32.h"
 #include "group/FileContent.h"
 #include "group/Md5Files.h"
-#include "group/Md5Lanes.h"
+#include "engine/Md5Lanes.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
 

@@ -1,7 +1,8 @@
 #include "group/Md5Files.h"
 
 #include "engine/Md5.h"
-#include "group/Md5Lanes.h"
+#include "engine/Md5Lanes.h"
+#include "engine/Md5Steps.h"
 
 #include <cstring>
 #include <optional>
@@ -78,10 +79,10 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
                     continue;
                 }
                 slots[nLane] = std::move(lane);
-                lanes.a[nLane] = 0x67452301;
-                lanes.b[nLane] = 0xefcdab89;
-                lanes.c[nLane] = 0x98badcfe;
-                lanes.d[nLane] = 0x10325476;
+                lanes.a[nLane] = MD5_INITIAL_STATE[0];
+                lanes.b[nLane] = MD5_INITIAL_STATE[1];
+                lanes.c[nLane] = MD5_INITIAL_STATE[2];
+                lanes.d[nLane] = MD5_INITIAL_STATE[3];
             }
             if (!slots[nLane])
                 continue;

@@ -1,6 +1,6 @@
 #include "group/Md5Files.h"
 
-#include "group/Md5Lanes.h"
+#include "engine/Md5Lanes.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
