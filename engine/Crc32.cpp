@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t CRC_POLYNOMIAL = 0xEDB88320u;
 // Reads go through one page-aligned block; a large block means few system calls.
 constexpr std::size_t CRC_BLOCK = 64 * 1024;
 
@@ -18,12 +17,8 @@ void CCrc32::BuildTable() {
     m_table.reset(new (std::nothrow) std::uint32_t[256]);
     if (!m_table)
         return;
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t v = i;
-        for (int nBit = 0; nBit < 8; ++nBit)
-            v = (v & 1u) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
-        m_table[i] = v;
-    }
+    for (std::uint32_t i = 0; i < 256; ++i)
+        m_table[i] = Crc32TableEntry(i);
 }
 
 DWORD CCrc32::FileCrc(const char* pszPath, std::uint32_t& crc) const {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t CRC_POLYNOMIAL = 0xEDB88320u;
 constexpr std::size_t SLICES = 16;
 
 // Slice 0 is the byte table; slice k advances a byte through k more zero bytes.
@@ -18,12 +17,8 @@ using CSliceTables = std::array<std::array<std::uint32_t, 256>, SLICES>;
 
 constexpr CSliceTables MakeSliceTables() {
     CSliceTables tables{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t v = i;
-        for (int nBit = 0; nBit < 8; ++nBit)
-            v = (v & 1u) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
-        tables[0][i] = v;
-    }
+    for (std::uint32_t i = 0; i < 256; ++i)
+        tables[0][i] = Crc32TableEntry(i);
     for (std::size_t k = 1; k < SLICES; ++k)
         for (std::size_t i = 0; i < 256; ++i)
             tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFFu];

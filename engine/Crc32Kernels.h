@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The reflected CRC-32 polynomial, and the byte table's entry for a byte: the register after
+// that byte has been shifted through it bit by bit. The one rule every table is built from.
+inline constexpr std::uint32_t CRC_POLYNOMIAL = 0xEDB88320u;
+constexpr std::uint32_t Crc32TableEntry(std::uint32_t nByte) {
+    std::uint32_t v = nByte;
+    for (int nBit = 0; nBit < 8; ++nBit)
+        v = (v & 1u) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
+    return v;
+}
+
 // Carry-less multiplication folding, where the processor has it; takes nothing otherwise,
 // and nothing from blocks under 64 bytes. Takes a multiple of 16 bytes.
 std::size_t Crc32Clmul(std::uint32_t& crc, const unsigned char* p, std::size_t nBytes);
