@@ -17,11 +17,7 @@
 
 CString TransferTargetPath(const CString& strFolder, const CString& strSource) {
     const int nSeparator = ReverseFind(strSource, g_chPathSeparator);
-    CString strTarget = strFolder;
-    if (strTarget.empty() || strTarget.back() != g_chPathSeparator)
-        strTarget += g_chPathSeparator;
-    strTarget += strSource.substr(static_cast<std::size_t>(nSeparator + 1));
-    return strTarget;
+    return JoinPath(strFolder, strSource.substr(static_cast<std::size_t>(nSeparator + 1)));
 }
 
 CCopyMoveDlg::CCopyMoveDlg(QWidget* pParent) : QDialog(pParent) {
