@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
+#include <new>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -196,12 +198,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
            bool bErrIsTerminal) noexcept {
     try {
         return Run(args, out, err, bErrIsTerminal);
-    } catch (...) {
-        // Out of memory, or a thread that could not be started.
-        try {
-            err << "twinsift-cli: the search failed for want of resources\n";
-        } catch (...) {
-        }
+    } catch (const std::bad_alloc&) {
+        err << "twinsift-cli: the search failed for want of memory\n";
+        return kExitFailure;
+    } catch (const std::system_error&) {
+        err << "twinsift-cli: the search could not start a thread\n";
         return kExitFailure;
     }
 }
