@@ -2,9 +2,9 @@
 
 #include "engine/CompareMethod.h"
 #include "engine/Crc32.h"
+#include "engine/Md5Lanes.h"
 #include "group/FileContent.h"
 #include "group/Md5Files.h"
-#include "engine/Md5Lanes.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
 
@@ -54,7 +54,14 @@ public:
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
 
-    bool Stopped() const { return m_progress.bStop.load(std::memory_order_relaxed); }
+    // Whether the run is to stop; a front end's checkpoint may hold the run here first.
+    bool Stopped() const {
+        if (m_progress.fnCheckpoint)
+            m_progress.fnCheckpoint();
+        return m_progress.bStop.load(std::memory_order_relaxed);
+    }
+    // Hands a decided family to the front end that follows the run.
+    void Report(Family family) const;
     std::size_t UnreadableCount() const {
         return static_cast<std::size_t>(std::count(m_unreadable.begin(), m_unreadable.end(), 1));
     }
@@ -94,6 +101,17 @@ std::vector<Family> FamiliesOfEqualKeys(std::vector<std::pair<Key, std::size_t>>
         nStart = nEnd;
     }
     return families;
+}
+
+void CGroupedRun::Report(Family family) const {
+    if (!m_progress.fnGroup || family.size() < 2)
+        return;
+    std::sort(family.begin(), family.end());
+    std::vector<CString> duplicates;
+    duplicates.reserve(family.size() - 1);
+    for (std::size_t i = 1; i < family.size(); ++i)
+        duplicates.push_back(m_files.Path(family[i]));
+    m_progress.fnGroup(m_files.Path(family.front()), duplicates);
 }
 
 std::vector<Family> CGroupedRun::ByName() const {
@@ -399,6 +417,10 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
                 results[i] = CompareSideBySide(family);
             else
                 results[i] = CompareLargeFamily(family);
+            // Decided: the front end may show these groups at once.
+            if (results[i])
+                for (const Family& part : *results[i])
+                    Report(part);
         } catch (...) {
             // Out of memory for the blocks: this family stays undecided.
         }
@@ -434,6 +456,8 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
     WalkTree(strFolder, bRecursive, nMethod != METHOD_NAME, progress.bStop, progress.nListed,
              files);
     progress.bWalkDone = true;
+    if (progress.fnWalked)
+        progress.fnWalked(files.size(), [&files](std::size_t i) { return files.Path(i); });
     CGroupedRun run(files, progress);
     CGroupedResult result;
     if (run.Stopped())
@@ -465,6 +489,11 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
     default:
         break;
     }
+    // The byte method reports each family as soon as it is decided; the others decide all
+    // their families at once, here.
+    if (nMethod != METHOD_BYTES)
+        for (const Family& family : families)
+            run.Report(family);
     result.groups = ToGroups(std::move(families), files);
     result.nUnreadable = run.UnreadableCount();
     return result;

@@ -23,6 +23,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // Shared between the engine and the thread that shows its progress and stops it.
 struct CGroupedProgress {
@@ -33,6 +35,19 @@ struct CGroupedProgress {
     // Files to read and files read, over all reading stages.
     std::atomic<std::int64_t> nToRead{0};
     std::atomic<std::int64_t> nRead{0};
+
+    // For a front end that shows the search as it goes; each may be left empty.
+    // Called on the engine's threads between files; it may block there (a pause) and may set
+    // bStop.
+    std::function<void()> fnCheckpoint;
+    // Called once the walk has ended, with the number of files and their full paths by walk
+    // position.
+    std::function<void(std::size_t nFiles, const std::function<CString(std::size_t)>& fnPath)>
+        fnWalked;
+    // Called for every group as soon as it is decided, possibly on several threads at once:
+    // the representative (the group's first file in walk order) and its duplicates in walk order.
+    std::function<void(const CString& strRepresentative, const std::vector<CString>& duplicates)>
+        fnGroup;
 };
 
 struct CGroupedResult {

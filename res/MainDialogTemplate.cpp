@@ -12,6 +12,7 @@ constexpr CControlTemplate kControls[] = {
     {IDC_BROWSE, K::PushButton, "...", 275, 19, 16, 14, CS_TABSTOP},
     {IDC_FOLDER, K::Edit, "", 30, 19, 240, 14, CS_BORDER | CS_TABSTOP | CS_AUTOHSCROLL},
     {IDC_SUBFOLDERS, K::CheckBox, "Include subfolder", 309, 21, 70, 10, CS_TABSTOP},
+    {IDC_QUICK_SEARCH, K::CheckBox, "Quick search", 309, 33, 70, 10, CS_TABSTOP},
     {IDC_BY_NAME, K::RadioButton, "Filename Only", 45, 56, 60, 10, kRadio},
     {IDC_BY_CRC, K::RadioButton, "CRC32 + File size", 120, 56, 71, 10, kRadio},
     {IDC_BY_BYTES, K::RadioButton, "Byte by Byte comparision", 200, 56, 95, 10, kRadio},

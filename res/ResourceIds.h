@@ -49,6 +49,7 @@ inline constexpr int IDC_ABOUT_WEBLINK = 1019;
 inline constexpr int IDC_ABOUT = 1020;
 inline constexpr int IDC_FOLDER_LABEL = 1023;
 inline constexpr int IDC_METHOD_LABEL = 1024;
+inline constexpr int IDC_QUICK_SEARCH = 1025;
 
 // Controls of the Copy/Move dialog.
 inline constexpr int IDC_DEST_BROWSE = 1014;

@@ -17,4 +17,6 @@ struct SearchParams {
     // Where the front end tells of files it removes during the search; none when it removes
     // nothing while a search runs.
     std::shared_ptr<CRemovalNotices> pRemovals;
+    // Run the quick search (the grouped engine) in the worker's place.
+    bool bQuickSearch = false;
 };

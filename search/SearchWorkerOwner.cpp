@@ -1,5 +1,6 @@
 #include "search/SearchWorkerOwner.h"
 
+#include "search/QuickSearch.h"
 #include "search/SearchEvents.h"
 #include "search/SearchWorker.h"
 
@@ -10,7 +11,10 @@ std::function<void()> WorkerBody(std::unique_ptr<SearchParams> pParams) {
     return [pShared = std::shared_ptr<SearchParams>(std::move(pParams))]() mutable {
         auto pOwned = std::make_unique<SearchParams>(std::move(*pShared));
         pShared.reset();
-        SearchThreadProc(std::move(pOwned));
+        if (pOwned->bQuickSearch)
+            QuickSearchThreadProc(std::move(pOwned));
+        else
+            SearchThreadProc(std::move(pOwned));
     };
 }
 

@@ -1,8 +1,9 @@
-// The one owner of a search worker, for every front end: starts SearchThreadProc on a thread of
-// its own, stops it, waits for it and tears it down in one idempotent place. A stop raises the
-// stop request before it opens the run gate, so a paused worker cannot run on between the two;
-// the channel is closed before the wait, so a worker blocked in a Send is released; and the stop
-// request is reset once the worker has ended, ready for the next search.
+// The one owner of a search worker, for every front end: starts SearchThreadProc (or, for a
+// quick search, QuickSearchThreadProc) on a thread of its own, stops it, waits for it and tears it
+// down in one idempotent place. A stop raises the stop request before it opens the run gate, so a
+// paused worker cannot run on between the two; the channel is closed before the wait, so a worker
+// blocked in a Send is released; and the stop request is reset once the worker has ended, ready for
+// the next search.
 #pragma once
 
 #include "platform/WorkerThread.h"

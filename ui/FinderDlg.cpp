@@ -56,8 +56,12 @@ CFinderDlg::~CFinderDlg() {
 }
 
 void CFinderDlg::OnInitDialog() {
-    // The members into the controls: empty folder, check box cleared.
+    // The members into the controls: empty folder, check boxes cleared.
     UpdateData(false);
+    GetDlgItem(*this, IDC_QUICK_SEARCH)
+        ->setToolTip(QStringLiteral("Reads each file once and compares files of equal size side "
+                                    "by side on every core, instead of comparing each file with "
+                                    "others one pair at a time."));
     // Qt offers no system menu to extend; the About command is reached through its button.
     setWindowIcon(m_hIcon);
     GetDlgItem(*this, IDC_STOP)->setEnabled(false);
@@ -76,13 +80,16 @@ void CFinderDlg::OnInitDialog() {
 void CFinderDlg::UpdateData(bool bSaveAndValidate) {
     auto* pEdit = GetDlgItemAs<QLineEdit>(*this, IDC_FOLDER);
     auto* pCheck = GetDlgItemAs<QCheckBox>(*this, IDC_SUBFOLDERS);
+    auto* pQuick = GetDlgItemAs<QCheckBox>(*this, IDC_QUICK_SEARCH);
     if (bSaveAndValidate) {
         const QByteArray bytes = QFile::encodeName(pEdit->text());
         m_strFolder.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         m_bSubfolders = pCheck->isChecked();
+        m_bQuickSearch = pQuick->isChecked();
     } else {
         pEdit->setText(QFile::decodeName(QByteArray::fromStdString(m_strFolder)));
         pCheck->setChecked(m_bSubfolders);
+        pQuick->setChecked(m_bQuickSearch);
     }
 }
 

@@ -140,6 +140,8 @@ private:
     unsigned m_nResets = 0;
     CString m_strFolder;
     bool m_bSubfolders = false;
+    // Searches with the grouped engine, reading each file once; off whenever the dialog opens.
+    bool m_bQuickSearch = false;
     QIcon m_hIcon;
     bool m_bSearching = false;
     bool m_bLinkVisited = false;

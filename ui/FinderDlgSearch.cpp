@@ -18,7 +18,7 @@
 namespace {
 
 // The inputs that are locked while a search runs.
-constexpr int kSearchInputs[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS};
+constexpr int kSearchInputs[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH};
 
 } // namespace
 
@@ -67,6 +67,7 @@ void CFinderDlg::OnStart() {
     auto pParams = std::make_unique<SearchParams>();
     pParams->strFolder = m_strFolder;
     pParams->bRecursive = m_bSubfolders;
+    pParams->bQuickSearch = m_bQuickSearch;
 
     pParams->hWndDlg = m_pTarget;
     m_pRemovals = std::make_shared<CRemovalNotices>();

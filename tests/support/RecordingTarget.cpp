@@ -67,3 +67,17 @@ ReportGroups ReportedGroups(const std::vector<RecordedMessage>& messages,
         groups.insert(members);
     return groups;
 }
+
+OrderedGroups ReportedOrderedGroups(const std::vector<RecordedMessage>& messages) {
+    std::map<std::string, std::vector<std::string>> byRepresentative;
+    for (const auto& [strRep, strDup] : DuplicatePairs(messages)) {
+        std::vector<std::string>& entries = byRepresentative[strRep];
+        if (entries.empty())
+            entries.push_back(strRep);
+        entries.push_back(strDup);
+    }
+    OrderedGroups groups;
+    for (auto& [strRep, entries] : byRepresentative)
+        groups.insert(std::move(entries));
+    return groups;
+}

@@ -53,3 +53,8 @@ using ReportGroups = std::set<std::set<std::string>>;
 // prefix, when given, is cut from every path.
 ReportGroups ReportedGroups(const std::vector<RecordedMessage>& messages,
                             const std::string& strPrefix = {});
+
+// Duplicate groups as a front end's tree holds them: each group's entries in order, its
+// representative first, then its duplicates in the order reported; the groups in any order.
+using OrderedGroups = std::set<std::vector<std::string>>;
+OrderedGroups ReportedOrderedGroups(const std::vector<RecordedMessage>& messages);

@@ -13,46 +13,11 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTreeWidget>
-#include <map>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-using GroupList = std::vector<std::string>;
-
-std::string EntryPath(const QTreeWidgetItem* pEntry) {
-    return pEntry->data(0, kPathRole).toByteArray().toStdString();
-}
-
-// Each group of the tree as its entries in order, the representative first.
-std::set<GroupList> TreeGroups(const QTreeWidget& tree) {
-    std::set<GroupList> groups;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        GroupList entries;
-        for (int j = 0; j < tree.topLevelItem(i)->childCount(); ++j)
-            entries.push_back(EntryPath(tree.topLevelItem(i)->child(j)));
-        groups.insert(entries);
-    }
-    return groups;
-}
-
-// The groups a search's reports make, in the same form.
-std::set<GroupList> SearchGroups(const std::vector<RecordedMessage>& messages) {
-    std::map<std::string, GroupList> byRepresentative;
-    for (const auto& [strRep, strDup] : DuplicatePairs(messages)) {
-        GroupList& entries = byRepresentative[strRep];
-        if (entries.empty())
-            entries.push_back(strRep);
-        entries.push_back(strDup);
-    }
-    std::set<GroupList> groups;
-    for (auto& [strRep, entries] : byRepresentative)
-        groups.insert(std::move(entries));
-    return groups;
-}
 
 class RemoveDuringSearchTest : public CUiTest {
 protected:
@@ -145,8 +110,8 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
         EXPECT_GT(nDeletedWhilePaused, 4);
 
         const auto fresh = RunSearch(strRoot, true, nMethod);
-        EXPECT_EQ(TreeGroups(*m_pTree), SearchGroups(fresh));
-        ASSERT_FALSE(m_pTree->topLevelItemCount() == 0 && SearchGroups(fresh).empty());
+        EXPECT_EQ(TreeGroups(*m_pDlg), ReportedOrderedGroups(fresh));
+        ASSERT_FALSE(ReportedOrderedGroups(fresh).empty());
     }
 }
 

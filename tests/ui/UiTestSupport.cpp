@@ -1,5 +1,6 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include "res/ResourceIds.h"
 #include "search/SearchEvents.h"
 #include "tests/support/RecordingTarget.h"
 #include "ui/DialogBuilder.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeWidget>
 
 CBoxRecorder::CBoxRecorder() {
     m_fnPrevious = CMessageBox::SetAnswerer([this](const CBoxInfo& box) {
@@ -148,4 +150,17 @@ void CUiTest::TearDown() {
 void SendSearchMessage(CFinderDlg& dlg, CSearchMessage msg) {
     CSearchEvent event(std::make_unique<CSearchMessage>(std::move(msg)));
     QCoreApplication::sendEvent(&dlg, &event);
+}
+
+std::set<std::vector<std::string>> TreeGroups(const QWidget& dlg) {
+    const auto* pTree = GetDlgItemAs<QTreeWidget>(dlg, IDC_RESULTS);
+    std::set<std::vector<std::string>> groups;
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* pGroup = pTree->topLevelItem(i);
+        std::vector<std::string> entries;
+        for (int j = 0; j < pGroup->childCount(); ++j)
+            entries.push_back(pGroup->child(j)->data(0, kPathRole).toByteArray().toStdString());
+        groups.insert(entries);
+    }
+    return groups;
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ void Click(const QWidget& dlg, int nID);
 // Hands one search message to the dialog at once, as its queue would.
 void SendSearchMessage(CFinderDlg& dlg, CSearchMessage msg);
 void SetFolderText(const QWidget& dlg, const std::string& strFolder);
+
+// The groups of the result tree, each as its entries' path bytes in order, the representative
+// first; the groups in any order.
+std::set<std::vector<std::string>> TreeGroups(const QWidget& dlg);
 
 // Base of the dialog tests: fresh search events, and no box left to a real window unless a
 // test installs a driver for it.

@@ -1,0 +1,43 @@
+#include "search/QuickSearch.h"
+
+#include "engine/CompareMethod.h"
+#include "group/GroupedSearch.h"
+#include "search/SearchEvents.h"
+
+#include <new>
+
+unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
+    CMessageTarget& target = *pParams->hWndDlg;
+    // Made before the search starts, so that the last message goes out whatever happens.
+    auto pFinished = std::make_unique<CSearchMessage>(UWM_SEARCH_FINISHED);
+    try {
+        target.Send(CSearchMessage(UWM_RESET_RESULTS, {}, {}, 0));
+        CGroupedProgress progress;
+        // Between files: a stop request ends the run, a reset run gate holds it.
+        progress.fnCheckpoint = [&progress] {
+            if (!g_evtStop.IsSet())
+                g_evtRun.Wait();
+            if (g_evtStop.IsSet())
+                progress.bStop = true;
+        };
+        progress.fnWalked = [&target](std::size_t nFiles,
+                                      const std::function<CString(std::size_t)>& fnPath) {
+            target.Send(
+                CSearchMessage(UWM_RESET_RESULTS, {}, {}, static_cast<std::int64_t>(nFiles)));
+            for (std::size_t i = 0; i < nFiles; ++i)
+                target.Post(CSearchMessage(UWM_FILE_SCANNED, fnPath(i)));
+        };
+        progress.fnGroup = [&target](const CString& strRepresentative,
+                                     const std::vector<CString>& duplicates) {
+            for (const CString& strDuplicate : duplicates)
+                target.Post(CSearchMessage(UWM_DUPLICATE_FOUND, strRepresentative, strDuplicate));
+        };
+        RunGroupedSearch(pParams->strFolder, pParams->bRecursive, CompareMethod, progress);
+    } catch (const std::bad_alloc&) {
+        // Out of memory part-way: what was reported stands, and the search says it is
+        // incomplete.
+        pFinished->nLParam = SEARCH_INCOMPLETE;
+    }
+    target.Post(std::move(pFinished));
+    return 0;
+}

@@ -1,0 +1,120 @@
+// The quick search behind the worker's messages: the same sequence a front end relies on, the
+// same groups as the search worker for every method, and pause and stop obeyed.
+#include "search/QuickSearch.h"
+
+#include "engine/CompareMethod.h"
+#include "search/SearchEvents.h"
+#include "search/SearchWorkerOwner.h"
+#include "tests/search/SearchTestUtil.h"
+#include "tests/support/RecordingTarget.h"
+#include "tests/support/TempDir.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+class QuickSearchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetSearchEvents();
+        // Same names with the same and with other contents, same sizes with other contents,
+        // empty files, nested folders.
+        for (int i = 0; i < 30; ++i) {
+            const std::string strName = "f" + std::to_string(i % 12);
+            m_dir.WriteFile("a/" + strName, "content " + std::to_string(i % 9));
+            m_dir.WriteFile("b/c/" + strName, "content " + std::to_string(i % 7));
+            m_dir.WriteFile("d/" + std::to_string(i),
+                            std::string(static_cast<std::size_t>(i % 4), 'x'));
+        }
+        m_nFiles = 12 + 12 + 30;
+    }
+    void TearDown() override { ResetSearchEvents(); }
+
+    std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
+        auto pParams = std::make_unique<SearchParams>();
+        pParams->strFolder = m_dir.Path();
+        pParams->bRecursive = true;
+        pParams->hWndDlg = pTarget;
+        pParams->bQuickSearch = true;
+        CSearchWorkerOwner owner(std::move(pParams));
+        // The owner closes the channel before it waits, as a front end does once the last
+        // message has come.
+        while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        owner.Join();
+        return pTarget->Messages();
+    }
+
+    CTempDir m_dir;
+    int m_nFiles = 0;
+};
+
+TEST_F(QuickSearchTest, SameMessagesAndGroupsAsTheWorkerForEveryMethod) {
+    for (const int nMethod : {METHOD_NAME, METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5}) {
+        SCOPED_TRACE(nMethod);
+        const auto expected = RunSearch(m_dir.Path(), true, nMethod);
+        CompareMethod = nMethod;
+        const auto messages = RunQuick(std::make_shared<CRecordingTarget>());
+        ASSERT_GE(messages.size(), 3u);
+        // Two sent resets, the second with the number of files; every file scanned once, in
+        // the worker's walk order; the end last and once.
+        EXPECT_EQ(messages[0].nMessage, UWM_RESET_RESULTS);
+        EXPECT_EQ(messages[0].nLParam, 0);
+        EXPECT_TRUE(messages[0].bSent);
+        EXPECT_EQ(messages[1].nMessage, UWM_RESET_RESULTS);
+        EXPECT_EQ(messages[1].nLParam, m_nFiles);
+        EXPECT_TRUE(messages[1].bSent);
+        EXPECT_EQ(ScannedPaths(messages), ScannedPaths(expected));
+        EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
+        EXPECT_EQ(messages.back().nLParam, 0);
+        EXPECT_EQ(CountOf(messages, UWM_SEARCH_FINISHED), 1);
+        EXPECT_EQ(ReportedOrderedGroups(messages), ReportedOrderedGroups(expected));
+        EXPECT_FALSE(ReportedOrderedGroups(expected).empty());
+    }
+}
+
+TEST_F(QuickSearchTest, PausedRunHoldsBeforeComparingAndStopEndsIt) {
+    CompareMethod = METHOD_BYTES;
+    auto pTarget = std::make_shared<CRecordingTarget>();
+    // Paused from the worker's thread once the walk is told: no group may follow.
+    pTarget->m_fnOnMessage = [](const RecordedMessage& msg) {
+        if (msg.nMessage == UWM_RESET_RESULTS && msg.nLParam > 0)
+            g_evtRun.ResetEvent();
+    };
+    auto pParams = std::make_unique<SearchParams>();
+    pParams->strFolder = m_dir.Path();
+    pParams->bRecursive = true;
+    pParams->hWndDlg = pTarget;
+    pParams->bQuickSearch = true;
+    CSearchWorkerOwner owner(std::move(pParams));
+    while (CountOf(pTarget->Messages(), UWM_FILE_SCANNED) < m_nFiles)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(owner.HasReturned());
+    EXPECT_EQ(CountOf(pTarget->Messages(), UWM_DUPLICATE_FOUND), 0);
+    // Stopped as a closing window stops it: the channel closed, the worker ended.
+    owner.Stop();
+    EXPECT_TRUE(owner.HasReturned());
+    EXPECT_EQ(CountOf(pTarget->Messages(), UWM_DUPLICATE_FOUND), 0);
+    EXPECT_FALSE(g_evtStop.IsSet());
+}
+
+TEST_F(QuickSearchTest, StopDuringTheWalkEndsWithTheFinishedMessage) {
+    CompareMethod = METHOD_MD5;
+    auto pTarget = std::make_shared<CRecordingTarget>();
+    // Raised on the worker's thread as the run begins, before the walk.
+    pTarget->m_fnOnMessage = [](const RecordedMessage& msg) {
+        if (msg.nMessage == UWM_RESET_RESULTS && msg.nLParam == 0)
+            g_evtStop.SetEvent();
+    };
+    const auto messages = RunQuick(pTarget);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 0);
+    EXPECT_EQ(CountOf(messages, UWM_SEARCH_FINISHED), 1);
+    EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
+}
+
+} // namespace
