@@ -3,11 +3,12 @@
 #include "search/SearchEvents.h"
 #include "search/SearchWorker.h"
 
-CSearchRun::CSearchRun(const CString& strFolder, bool bRecursive)
+CSearchRun::CSearchRun(const CString& strFolder, bool bRecursive, bool bHardLinks)
     : m_pTarget(std::make_shared<CConsoleTarget>()) {
     auto pParams = std::make_unique<SearchParams>();
     pParams->strFolder = strFolder;
     pParams->bRecursive = bRecursive;
+    pParams->bHardLinks = bHardLinks;
     pParams->hWndDlg = m_pTarget;
     m_worker = std::thread(SearchThreadProc, std::move(pParams));
 }

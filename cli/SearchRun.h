@@ -11,8 +11,9 @@
 
 class CSearchRun {
 public:
-    // Starts the worker on the folder with the method already set in CompareMethod.
-    CSearchRun(const CString& strFolder, bool bRecursive);
+    // Starts the worker on the folder with the method already set in CompareMethod; with
+    // bHardLinks, further paths of one file are reported as its duplicates.
+    CSearchRun(const CString& strFolder, bool bRecursive, bool bHardLinks = false);
     CSearchRun(const CSearchRun&) = delete;
     CSearchRun& operator=(const CSearchRun&) = delete;
     ~CSearchRun();

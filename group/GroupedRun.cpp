@@ -1,9 +1,10 @@
 #include "group/GroupedRun.h"
 
-CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod) {
-    m_thread = std::thread([this, strFolder, bRecursive, nMethod] {
+CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
+                                     bool bHardLinks) {
+    m_thread = std::thread([this, strFolder, bRecursive, nMethod, bHardLinks] {
         try {
-            m_result = RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress);
+            m_result = RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress, bHardLinks);
         } catch (...) {
             m_bFailed = true;
         }
