@@ -9,7 +9,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/resource.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -80,8 +82,8 @@ public:
         for (unsigned n = 1; n < nThreads; ++n) {
             try {
                 threads.emplace_back([this] { Work(); });
-            } catch (...) {
-                break;
+            } catch (const std::system_error&) {
+                break; // fewer threads read the tree
             }
         }
         Work();
@@ -105,7 +107,7 @@ private:
             std::vector<CWalkNode*> children;
             try {
                 ReadFolder(*pNode, children);
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 // Out of memory: the folder stays as far as it was read.
                 children.clear();
             }

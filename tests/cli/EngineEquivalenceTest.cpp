@@ -329,7 +329,7 @@ TEST(EngineEquivalence, BindMountsNeverMakeAFileItsOwnDuplicate) {
          "mount --bind '" + strTree + "/real' '" + strTree + "/view'"},
         {"a folder bound inside itself",
          "mount --bind '" + strTree + "/real' '" + strTree + "/real/inner'"},
-        {"proc bound into the tree", "mount -t proc proc '" + strTree + "/proc'"},
+        {"proc bound into the tree", "mount --bind /proc '" + strTree + "/proc'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
