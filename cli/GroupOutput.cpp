@@ -2,7 +2,10 @@
 
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
+#include "platform/LongPath.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups) {
@@ -17,7 +20,13 @@ void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups) {
 
 std::optional<std::int64_t> CurrentFileSize(const CString& strPath) {
     struct stat st {};
-    if (stat(strPath.c_str(), &st) != 0)
+    if (stat(strPath.c_str(), &st) == 0)
+        return static_cast<std::int64_t>(st.st_size);
+    if (errno != ENAMETOOLONG)
+        return std::nullopt;
+    // A file deeper than one path call reaches, as the walk finds them.
+    const CFileDescriptor fd = OpenAtAnyLength(AT_FDCWD, strPath.c_str(), O_PATH);
+    if (!fd || fstat(fd.Get(), &st) != 0)
         return std::nullopt;
     return static_cast<std::int64_t>(st.st_size);
 }
