@@ -6,11 +6,14 @@
 #include "tests/cli/JsonReader.h"
 #include "tests/support/TempDir.h"
 
+#include <atomic>
 #include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -415,6 +418,52 @@ TEST(EngineEquivalence, HardLinksAreOneFileUnlessAskedFor) {
         EXPECT_FALSE(plainDoc.Has("hard_links"));
         EXPECT_FALSE(plainDoc["groups"].items[0].Has("same_file_as"));
     }
+}
+
+// Folders swapped with links to a folder outside the tree, over and over, while both engines
+// walk it under a descriptor limit that makes the grouped engine open every folder below its
+// root: whichever moment a swap falls on, nothing outside the tree is ever reported. (The
+// outcome does not depend on timing; how many walks meet a swap does.)
+TEST(EngineEquivalence, FoldersSwappedForLinksMidWalkAreNeverEntered) {
+    CTempDir dir;
+    dir.WriteFile("tree/keep.txt", "the bytes of the secret");
+    dir.WriteFile("tree/a/b/c/inside.txt", "inside");
+    dir.WriteFile("tree/a/b/c/inside-copy.txt", "inside");
+    dir.WriteFile("outside/b/c/secret.txt", "the bytes of the secret");
+    dir.WriteFile("outside/b/c/inside.txt", "inside");
+    for (const char* pszFolder : {"tree/a", "tree/a/b"}) {
+        const std::string strLink = dir / (std::string(pszFolder) + "-link");
+        const std::string strTarget = std::string(pszFolder) == "tree/a" ? "outside" : "outside/b";
+        ASSERT_EQ(symlink((dir / strTarget).c_str(), strLink.c_str()), 0);
+    }
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nSwaps{0};
+    std::thread swapper([&] {
+        while (!bStop) {
+            for (const char* pszFolder : {"tree/a/b", "tree/a"}) {
+                const std::string strFolder = dir / pszFolder;
+                const std::string strLink = strFolder + "-link";
+                if (renameat2(AT_FDCWD, strFolder.c_str(), AT_FDCWD, strLink.c_str(),
+                              RENAME_EXCHANGE) == 0)
+                    ++nSwaps;
+            }
+        }
+    });
+    for (int nRun = 0; nRun < 50; ++nRun) {
+        for (const char* pszEngine : {"index", "grouped"}) {
+            const std::string strScript = "ulimit -n 256 && exec \"$0\" \"$@\"";
+            const CChildResult result =
+                RunChild({"/bin/sh", "-c", strScript, TWINSIFT_CLI_PATH, "-r", "-m", "bytes",
+                          "--engine", pszEngine, dir / "tree"});
+            EXPECT_EQ(result.nStatus, 0) << result.strErr;
+            EXPECT_EQ(result.strOut.find("secret"), std::string::npos)
+                << pszEngine << " entered a link:\n"
+                << result.strOut;
+        }
+    }
+    bStop = true;
+    swapper.join();
+    EXPECT_GT(nSwaps.load(), 0);
 }
 
 } // namespace
