@@ -316,6 +316,12 @@ CChildResult RunWithMounts(const std::string& strMounts, const std::vector<std::
 // contributes nothing.
 TEST(EngineEquivalence, BindMountsNeverMakeAFileItsOwnDuplicate) {
     CTempDir dir;
+    const CChildResult probe =
+        RunChild({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                  "mount --bind \"$0\" \"$0\"", dir.Path()});
+    if (probe.nStatus != 0)
+        GTEST_SKIP() << "no mount namespace with bind mounts here (unprivileged, or no unshare): "
+                     << probe.strErr;
     const std::string strTree = dir.MakeDir("tree");
     const std::string strDoc = dir.WriteFile("tree/real/doc.txt", "the only copy");
     dir.WriteFile("tree/real/note.txt", "alone");
