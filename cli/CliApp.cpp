@@ -63,7 +63,7 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
 
     bool bStopRequested = false;
     {
-        CSearchRun run(options.strFolder, options.bRecursive);
+        CSearchRun run(options.strFolder, options.bRecursive, options.bHardLinks);
         int nResets = 0;
         bool bFinished = false;
         while (!bFinished) {
@@ -85,7 +85,8 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
                     progress.OnFileScanned();
                     break;
                 case UWM_DUPLICATE_FOUND:
-                    groups.OnDuplicateFound(pMsg->strWParam, pMsg->strLParam);
+                    groups.OnDuplicateFound(pMsg->strWParam, pMsg->strLParam, pMsg->idWParam,
+                                            pMsg->idLParam);
                     progress.OnDuplicateFound();
                     break;
                 case UWM_SEARCH_FINISHED:
@@ -114,7 +115,8 @@ bool RunGrouped(const CCliOptions& options, CGroupedResult& result, CProgressLin
     bStopped = false;
     bool bOk = true;
     {
-        CGroupedRunThread run(options.strFolder, options.bRecursive, options.nMethod);
+        CGroupedRunThread run(options.strFolder, options.bRecursive, options.nMethod,
+                              options.bHardLinks);
         CGroupedProgress& shared = run.Progress();
         while (!run.WaitDone(kPollInterval)) {
             if (!bStopped && InterruptRequested()) {
@@ -174,10 +176,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const CDuplicateGroups& groups = grouped.groups;
 
     if (options.bJson)
-        WriteGroupsJson(
-            out,
-            CSearchSummary{options.strFolder, options.bRecursive, options.nMethod, bInterrupted},
-            groups);
+        WriteGroupsJson(out,
+                        CSearchSummary{options.strFolder, options.bRecursive, options.nMethod,
+                                       bInterrupted, options.bHardLinks},
+                        groups);
     else
         WriteGroupsText(out, groups);
     out.flush();

@@ -92,6 +92,8 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.options.bJson = true;
             else if (arg == "--quiet")
                 result.options.bQuiet = true;
+            else if (arg == "--hard-links")
+                result.options.bHardLinks = true;
             else if (arg == "--help")
                 bHelp = true;
             else if (arg == "--version")
@@ -106,6 +108,8 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     result.options.bRecursive = true;
                 } else if (ch == 'q') {
                     result.options.bQuiet = true;
+                } else if (ch == 'H') {
+                    result.options.bHardLinks = true;
                 } else if (ch == 'h') {
                     bHelp = true;
                 } else if (ch == 'm') {
@@ -159,6 +163,10 @@ std::string UsageText() {
            "                         method's rule, each read as few times as it can;\n"
            "                         index: the window's search, file by file against a\n"
            "                         sorted index; both report the same groups\n"
+           "  -H, --hard-links       report every name of one file (hard links, or the\n"
+           "                         same file reached through a bind mount) as a\n"
+           "                         duplicate of its first name, marked \"= \" in the\n"
+           "                         text; without it they are one file, found once\n"
            "      --json             write one JSON document instead of text\n"
            "  -q, --quiet            no progress line on standard error\n"
            "  -h, --help             show this help and exit\n"
@@ -171,12 +179,17 @@ std::string UsageText() {
            "this form, so use --json for such trees. The total goes to standard error:\n"
            "\"Total Duplicate files: N\". The grouped engine leaves files it cannot\n"
            "read out of every group and says how many in a warning line there.\n"
+           "With -H, a path that names the same file as an earlier path of its group\n"
+           "is written after \"= \" (no path begins so: every path is absolute).\n"
            "\n"
            "JSON: {\"folder\", \"recursive\", \"method\", \"interrupted\", \"duplicates\",\n"
            "\"groups\": [{\"size\", \"files\": [...]}]}, where size is the first file's\n"
            "size in bytes (null if it can no longer be read). A path that is valid\n"
            "UTF-8 is a JSON string; any other path is an object {\"hex\": \"...\"} holding\n"
            "its bytes in lowercase hexadecimal, so every path survives without loss.\n"
+           "With -H the document also holds \"hard_links\": true, and each group\n"
+           "\"same_file_as\": for each of its files, the position in \"files\" of an\n"
+           "earlier path of the same file, or null.\n"
            "\n"
            "Ctrl-C stops the search and writes the groups found so far (status 130);\n"
            "a second Ctrl-C ends the program at once.\n"

@@ -20,6 +20,9 @@ struct CCliOptions {
     int nMethod = 0;
     bool bJson = false;
     bool bQuiet = false;
+    // -H: every name of one file (hard links, or one file seen through a bind mount) is
+    // reported as a duplicate of its first name, and marked so; without it they are one file.
+    bool bHardLinks = false;
     SearchEngine engine = SearchEngine::Grouped;
 };
 

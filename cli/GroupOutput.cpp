@@ -2,21 +2,31 @@
 
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
+#include "platform/LongPath.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups) {
     for (const CDuplicateGroup& group : groups.Groups()) {
+        const std::vector<int> sameFile = group.SameFilePositions();
         out << group.strRepresentative << '\n';
-        for (const CString& strDuplicate : group.duplicates)
-            out << strDuplicate << '\n';
+        for (std::size_t i = 0; i < group.duplicates.size(); ++i)
+            out << (sameFile[i + 1] >= 0 ? "= " : "") << group.duplicates[i] << '\n';
         out << '\n';
     }
 }
 
 std::optional<std::int64_t> CurrentFileSize(const CString& strPath) {
     struct stat st {};
-    if (stat(strPath.c_str(), &st) != 0)
+    if (stat(strPath.c_str(), &st) == 0)
+        return static_cast<std::int64_t>(st.st_size);
+    if (errno != ENAMETOOLONG)
+        return std::nullopt;
+    // A file deeper than one path call reaches, as the walk finds them.
+    const CFileDescriptor fd = OpenAtAnyLength(AT_FDCWD, strPath.c_str(), O_PATH);
+    if (!fd || fstat(fd.Get(), &st) != 0)
         return std::nullopt;
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -28,6 +38,8 @@ void WriteGroupsJson(std::ostream& out, const CSearchSummary& summary,
     out << "  \"recursive\": " << (summary.bRecursive ? "true" : "false") << ",\n";
     out << "  \"method\": " << JsonQuote(MethodName(summary.nMethod)) << ",\n";
     out << "  \"interrupted\": " << (summary.bInterrupted ? "true" : "false") << ",\n";
+    if (summary.bHardLinks)
+        out << "  \"hard_links\": true,\n";
     out << "  \"duplicates\": " << groups.DuplicateCount() << ",\n";
     out << "  \"groups\": [";
     bool bFirstGroup = true;
@@ -42,7 +54,20 @@ void WriteGroupsJson(std::ostream& out, const CSearchSummary& summary,
         out << ", \"files\": [" << JsonPath(group.strRepresentative);
         for (const CString& strDuplicate : group.duplicates)
             out << ", " << JsonPath(strDuplicate);
-        out << "]}";
+        out << "]";
+        if (summary.bHardLinks) {
+            out << ", \"same_file_as\": [";
+            const std::vector<int> sameFile = group.SameFilePositions();
+            for (std::size_t i = 0; i < sameFile.size(); ++i) {
+                out << (i ? ", " : "");
+                if (sameFile[i] >= 0)
+                    out << sameFile[i];
+                else
+                    out << "null";
+            }
+            out << "]";
+        }
+        out << "}";
     }
     out << (bFirstGroup ? "]\n" : "\n  ]\n");
     out << "}\n";

@@ -11,7 +11,8 @@
 #include <ostream>
 
 // Text: per group the representative, then its duplicates, one path a line as raw bytes,
-// and a blank line after the group.
+// and a blank line after the group. A duplicate that is the same file as an earlier path of
+// its group (reported only on request: hard links, bind mounts) is written after "= ".
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups);
 
 struct CSearchSummary {
@@ -20,6 +21,8 @@ struct CSearchSummary {
     int nMethod = 0;
     // The search was stopped before it reached its end.
     bool bInterrupted = false;
+    // Every name of one file was reported: each group tells which paths are the same file.
+    bool bHardLinks = false;
 };
 
 // The size of a file in bytes, or nothing when it cannot be had.

@@ -11,8 +11,9 @@
 
 class CSearchRun {
 public:
-    // Starts the worker on the folder with the method already set in CompareMethod.
-    CSearchRun(const CString& strFolder, bool bRecursive);
+    // Starts the worker on the folder with the method already set in CompareMethod; with
+    // bHardLinks, further paths of one file are reported as its duplicates.
+    CSearchRun(const CString& strFolder, bool bRecursive, bool bHardLinks = false);
 
     CConsoleTarget& Target() { return *m_pTarget; }
     // Stop request: the request first, then the run gate.
@@ -23,6 +24,7 @@ public:
 
 private:
     static std::unique_ptr<SearchParams> MakeParams(const CString& strFolder, bool bRecursive,
+                                                    bool bHardLinks,
                                                     std::shared_ptr<CConsoleTarget> pTarget);
 
     std::shared_ptr<CConsoleTarget> m_pTarget;

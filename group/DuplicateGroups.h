@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 
 #include <cstddef>
 #include <unordered_map>
@@ -11,12 +12,21 @@
 struct CDuplicateGroup {
     CString strRepresentative;
     std::vector<CString> duplicates;
+    // The identities the files had when reported (unknown where the reporter gave none).
+    CFileIdentity idRepresentative;
+    std::vector<CFileIdentity> duplicateIds;
+
+    // For each file of the group, representative first: the position of an earlier file of
+    // the group that is the same file (same device and inode), or -1.
+    std::vector<int> SameFilePositions() const;
 };
 
 class CDuplicateGroups {
 public:
     // Records one reported pair; the first report for a representative creates its group.
-    void OnDuplicateFound(const CString& strRepresentative, const CString& strDuplicate);
+    void OnDuplicateFound(const CString& strRepresentative, const CString& strDuplicate,
+                          const CFileIdentity& idRepresentative = {},
+                          const CFileIdentity& idDuplicate = {});
     // Forgets every group (a new search starts).
     void Clear();
 

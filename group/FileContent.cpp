@@ -2,6 +2,7 @@
 
 #include "engine/Crc32.h"
 #include "engine/Md5.h"
+#include "platform/LongPath.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,11 +106,12 @@ bool AtEnd(CFileHandle& file) {
 }
 
 bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) {
-    const int fd = openat(ref.nDirFd, ref.strName.c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0)
+    CFileDescriptor opened = OpenAtAnyLength(
+        ref.nDirFd, ref.strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (!opened)
         return false;
-    file = CFileHandle(fd);
+    const int fd = opened.Get();
+    file = CFileHandle(opened.Release());
     // Read-ahead advice costs a call; it pays only for files of many blocks.
     constexpr std::int64_t kSequentialFrom = 256 << 10;
     if (nSize >= kSequentialFrom)

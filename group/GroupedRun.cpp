@@ -2,11 +2,13 @@
 
 #include <new>
 
-CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod)
+CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
+                                     bool bHardLinks)
     : m_thread(
-          [this, strFolder, bRecursive, nMethod] {
+          [this, strFolder, bRecursive, nMethod, bHardLinks] {
               try {
-                  m_result = RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress);
+                  m_result =
+                      RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress, bHardLinks);
               } catch (const std::bad_alloc&) {
                   m_bFailed = true;
               }

@@ -12,7 +12,8 @@
 
 class CGroupedRunThread {
 public:
-    CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod);
+    CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
+                      bool bHardLinks = false);
     CGroupedRunThread(const CGroupedRunThread&) = delete;
     CGroupedRunThread& operator=(const CGroupedRunThread&) = delete;
 

@@ -30,9 +30,17 @@ using Family = std::vector<std::size_t>;
 
 class CGroupedRun {
 public:
-    CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress)
+    // Without bHardLinks, a file reached again by another path (same device and inode) takes
+    // no part: one file is never its own duplicate, and its first path in walk order stands.
+    CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
         : m_files(files), m_progress(progress), m_unreadable(files.size(), 0),
-          m_nThreads(WorkerThreadCount()) {}
+          m_sameAsEarlier(files.size(), 0), m_nThreads(WorkerThreadCount()) {
+        if (bHardLinks)
+            return;
+        CFileIdentitySet seen;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            m_sameAsEarlier[i] = seen.Insert(files[i].Identity()) ? 0 : 1;
+    }
 
     std::vector<Family> ByName() const;
     // Families of two or more files of equal size; with bEmpty false, empty files are left
@@ -76,6 +84,8 @@ private:
     CGroupedProgress& m_progress;
     // One flag per file, written only by the thread that reads that file.
     std::vector<char> m_unreadable;
+    // One flag per file: another path of a file met earlier in the walk.
+    std::vector<char> m_sameAsEarlier;
     unsigned m_nThreads;
 };
 
@@ -118,6 +128,8 @@ std::vector<Family> CGroupedRun::ByName() const {
     std::vector<std::pair<std::string_view, std::size_t>> byName;
     byName.reserve(m_files.size());
     for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (m_sameAsEarlier[i])
+            continue;
         // The name comparison takes what follows the last separator of either kind: in a
         // full path that is the file's name, or the part of it after its last backslash.
         const std::string_view strName = m_files[i].Name();
@@ -130,6 +142,8 @@ std::vector<Family> CGroupedRun::ByName() const {
 std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
     std::vector<std::pair<std::int64_t, std::size_t>> bySize;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (m_sameAsEarlier[i])
+            continue;
         const std::int64_t nSize = m_files[i].nSize;
         if (nSize < 0)
             m_unreadable[i] = 1;
@@ -444,21 +458,21 @@ CDuplicateGroups ToGroups(std::vector<Family> families, const CWalkedFiles& file
     CDuplicateGroups groups;
     for (const Family& family : families)
         for (std::size_t i = 1; i < family.size(); ++i)
-            groups.OnDuplicateFound(files.Path(family.front()), files.Path(family[i]));
+            groups.OnDuplicateFound(files.Path(family.front()), files.Path(family[i]),
+                                    files[family.front()].Identity(), files[family[i]].Identity());
     return groups;
 }
 
 } // namespace
 
 CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int nMethod,
-                                CGroupedProgress& progress) {
+                                CGroupedProgress& progress, bool bHardLinks) {
     CWalkedFiles files;
-    WalkTree(strFolder, bRecursive, nMethod != METHOD_NAME, progress.bStop, progress.nListed,
-             files);
+    WalkTree(strFolder, bRecursive, progress.bStop, progress.nListed, files);
     progress.bWalkDone = true;
     if (progress.fnWalked)
         progress.fnWalked(files.size(), [&files](std::size_t i) { return files.Path(i); });
-    CGroupedRun run(files, progress);
+    CGroupedRun run(files, progress, bHardLinks);
     CGroupedResult result;
     if (run.Stopped())
         return result;

@@ -57,6 +57,8 @@ struct CGroupedResult {
     std::size_t nUnreadable = 0;
 };
 
-// Runs the whole search. May throw std::bad_alloc.
+// Runs the whole search. A file reached by several paths (hard links, a folder seen again
+// through a bind mount) takes part once, by its first path in walk order; with bHardLinks its
+// other paths take part too, as duplicates of it. May throw std::bad_alloc.
 CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int nMethod,
-                                CGroupedProgress& progress);
+                                CGroupedProgress& progress, bool bHardLinks = false);

@@ -1,36 +1,29 @@
 #include "group/TreeWalk.h"
 
 #include "group/ParallelFor.h"
-#include "platform/FileFind.h"
+#include "platform/Directory.h"
 #include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
-// The walk follows CFileFind's rules (readdir order, "." and ".." skipped, regular files and
-// real directories only, the type asked without following links where the entry does not
-// tell it) and yields the files in the search worker's order: a folder's entries in the order
-// the system returns them, each subfolder's files where the subfolder was met. The folders are
-// read by several threads at once, each folder into a node of its own; the nodes are then
-// laid out depth first. Subfolders are opened, and files asked about, relative to their open
-// folder, which spares the system a lookup of every full path.
+// The walk reads folders as the search worker's CFileFind does (platform/Directory.h: whole,
+// sorted by name bytes, "." and ".." skipped, regular files and real directories only, asked
+// without following links) and yields the files in the search worker's order: each
+// subfolder's files where the subfolder was met. The folders are read by several threads at
+// once, each folder into a node of its own; the nodes are then laid out depth first.
+// Subfolders are opened, and files asked about, relative to their open folder while the
+// descriptor budget allows; past it, relative to the walk's root with no link followed in any
+// component, and checked to be the folder their parent listed.
 namespace {
-
-struct CDirCloser {
-    void operator()(DIR* pDir) const { closedir(pDir); }
-};
-using CDir = std::unique_ptr<DIR, CDirCloser>;
 
 // How many folders may stay open: the descriptor limit (raised to its hard maximum) less a
 // reserve for the files read at the same time and for everything else.
@@ -50,28 +43,22 @@ std::size_t FolderBudget() {
     return limit.rlim_cur > kReserve ? static_cast<std::size_t>(limit.rlim_cur - kReserve) : 0;
 }
 
-// One folder as read: its entries in readdir order, its subfolders as nodes of their own.
+// One folder as read: its entries in name order, its subfolders as nodes of their own.
 struct CWalkNode {
-    CWalkNode() = default;
-    CWalkNode(const CWalkNode&) = delete;
-    CWalkNode& operator=(const CWalkNode&) = delete;
-    ~CWalkNode() {
-        if (fdKept >= 0)
-            close(fdKept);
-    }
-
     CString strPath;
-    // The parent's kept descriptor and this folder's name in it, or -1 to open by full path.
-    int fdParent = -1;
+    // The path below the walk's root ("" for the root), the folder's name and identity as its
+    // parent listed them, and the parent's kept descriptor (-1 when not kept).
+    CString strRelative;
     CString strName;
-    // This folder's descriptor, kept open for its files and subfolders; -1 when not kept.
-    int fdKept = -1;
+    CFileIdentity identity;
+    int fdParent = -1;
+    // This folder's descriptor, kept open for its files and subfolders; closed when not kept.
+    CFileDescriptor fdKept;
 
     struct Entry {
         std::uint32_t nNameOffset = 0;
         std::uint32_t nNameLength = 0;
-        std::int64_t nSize = -1;
-        std::uint64_t nInode = 0;
+        CFileIdentity identity;
         // Set for a subfolder.
         std::unique_ptr<CWalkNode> pChild;
     };
@@ -81,9 +68,9 @@ struct CWalkNode {
 
 class CParallelWalk {
 public:
-    CParallelWalk(bool bRecursive, bool bStat, const std::atomic<bool>& bStop,
+    CParallelWalk(const CFileDescriptor& root, bool bRecursive, const std::atomic<bool>& bStop,
                   std::atomic<std::int64_t>& nListed)
-        : m_bRecursive(bRecursive), m_bStat(bStat), m_bStop(bStop), m_nListed(nListed),
+        : m_root(root), m_bRecursive(bRecursive), m_bStop(bStop), m_nListed(nListed),
           m_nFolderBudget(FolderBudget()) {}
 
     // Reads the tree under pRoot on every core.
@@ -95,8 +82,8 @@ public:
         for (unsigned n = 1; n < nThreads; ++n) {
             try {
                 threads.emplace_back([this] { Work(); });
-            } catch (...) {
-                break;
+            } catch (const std::system_error&) {
+                break; // fewer threads read the tree
             }
         }
         Work();
@@ -120,7 +107,7 @@ private:
             std::vector<CWalkNode*> children;
             try {
                 ReadFolder(*pNode, children);
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 // Out of memory: the folder stays as far as it was read.
                 children.clear();
             }
@@ -137,54 +124,50 @@ private:
     void ReadFolder(CWalkNode& node, std::vector<CWalkNode*>& children) {
         if (m_bStop.load(std::memory_order_relaxed))
             return;
-        const int fd = node.fdParent >= 0
-                           ? openat(node.fdParent, node.strName.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                           : open(node.strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const bool bRoot = node.strRelative.empty();
+        CFileDescriptor fd = bRoot || node.fdParent < 0
+                                 ? OpenFolderBeneath(m_root.Get(), node.strRelative)
+                                 : OpenSubfolder(node.fdParent, node.strName);
+        if (!fd)
             return;
-        CDir pDir(fdopendir(fd));
-        if (!pDir) {
-            close(fd);
-            return;
-        }
+        CFileIdentity opened;
+        if (!bRoot &&
+            (!FileIdentityOfDescriptor(fd.Get(), opened) || !opened.SameFileAs(node.identity)))
+            return; // no longer the folder its parent listed
+        std::vector<CFolderEntry> folderEntries;
+        ReadFolderEntries(fd.Get(), folderEntries);
         if (m_nFoldersKept.fetch_add(1) < m_nFolderBudget)
-            node.fdKept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        while (!m_bStop.load(std::memory_order_relaxed)) {
-            const dirent* pEntry = readdir(pDir.get());
-            if (!pEntry)
-                break;
-            const char* pszName = pEntry->d_name;
-            if (pszName[0] == '.' && (pszName[1] == 0 || (pszName[1] == '.' && pszName[2] == 0)))
-                continue;
-            const EntryKind kind = KindOfEntry(dirfd(pDir.get()), *pEntry);
-            if (kind == EntryKind::Other || (kind == EntryKind::Directory && !m_bRecursive))
+            node.fdKept = std::move(fd);
+        for (const CFolderEntry& folderEntry : folderEntries) {
+            const EntryKind kind = folderEntry.kind;
+            const CString& strName = folderEntry.strName;
+            if (kind == EntryKind::Other || (kind == EntryKind::Directory && !m_bRecursive) ||
+                strName == "." || strName == "..")
                 continue;
             CWalkNode::Entry entry;
             entry.nNameOffset = static_cast<std::uint32_t>(node.names.size());
-            entry.nNameLength = static_cast<std::uint32_t>(std::strlen(pszName));
-            node.names.append(pszName, entry.nNameLength);
+            entry.nNameLength = static_cast<std::uint32_t>(strName.size());
+            entry.identity = folderEntry.identity;
+            node.names.append(strName);
             if (kind == EntryKind::Directory) {
                 entry.pChild = std::make_unique<CWalkNode>();
-                entry.pChild->strPath = JoinPath(node.strPath, pszName);
-                entry.pChild->fdParent = node.fdKept;
-                entry.pChild->strName = pszName;
+                CWalkNode& child = *entry.pChild;
+                child.strPath = JoinPath(node.strPath, strName);
+                child.strRelative =
+                    bRoot ? strName : node.strRelative + g_chPathSeparator + strName;
+                child.strName = strName;
+                child.identity = folderEntry.identity;
+                child.fdParent = node.fdKept.Get();
                 children.push_back(entry.pChild.get());
             } else {
-                struct stat st {};
-                if (m_bStat && fstatat(dirfd(pDir.get()), pszName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(st.st_mode)) {
-                    entry.nSize = st.st_size;
-                    entry.nInode = st.st_ino;
-                }
                 m_nListed.fetch_add(1, std::memory_order_relaxed);
             }
             node.entries.push_back(std::move(entry));
         }
     }
 
+    const CFileDescriptor& m_root;
     const bool m_bRecursive;
-    const bool m_bStat;
     const std::atomic<bool>& m_bStop;
     std::atomic<std::int64_t>& m_nListed;
     const std::size_t m_nFolderBudget;
@@ -208,8 +191,7 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files) {
     std::vector<Frame> stack;
     auto fnPush = [&](std::unique_ptr<CWalkNode> pNode) {
         Frame frame;
-        const int fdKept = std::exchange(pNode->fdKept, -1);
-        frame.nFolder = files.AddFolder(pNode->strPath, fdKept);
+        frame.nFolder = files.AddFolder(pNode->strPath, std::move(pNode->fdKept));
         frame.pNode = std::move(pNode);
         stack.push_back(std::move(frame));
     };
@@ -229,18 +211,14 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files) {
         CWalkedFile& file =
             files.Add(frame.nFolder,
                       std::string_view(node.names).substr(entry.nNameOffset, entry.nNameLength));
-        file.nSize = entry.nSize;
-        file.nInode = entry.nInode;
+        file.nSize = entry.identity.nSize;
+        file.nInode = entry.identity.nInode;
+        file.nDevice = entry.identity.nDevice;
+        file.nModifiedNs = entry.identity.nModifiedNs;
     }
 }
 
 } // namespace
-
-CWalkedFiles::~CWalkedFiles() {
-    for (const CFolder& folder : m_folders)
-        if (folder.fd >= 0)
-            close(folder.fd);
-}
 
 CString CWalkedFiles::Path(std::size_t i) const {
     const CWalkedFile& file = m_files[i];
@@ -250,19 +228,13 @@ CString CWalkedFiles::Path(std::size_t i) const {
 CFileRef CWalkedFiles::Ref(std::size_t i) const {
     const CWalkedFile& file = m_files[i];
     const CFolder& folder = m_folders[file.nFolder];
-    if (folder.fd < 0)
+    if (!folder.fd)
         return CFileRef{AT_FDCWD, Path(i)};
-    return CFileRef{folder.fd, CString(file.Name())};
+    return CFileRef{folder.fd.Get(), CString(file.Name())};
 }
 
-std::uint32_t CWalkedFiles::AddFolder(CString strPath, int fdFolder) {
-    try {
-        m_folders.push_back(CFolder{std::move(strPath), fdFolder});
-    } catch (...) {
-        if (fdFolder >= 0)
-            close(fdFolder);
-        throw;
-    }
+std::uint32_t CWalkedFiles::AddFolder(CString strPath, CFileDescriptor fdFolder) {
+    m_folders.push_back(CFolder{std::move(strPath), std::move(fdFolder)});
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
@@ -289,14 +261,17 @@ char* CWalkedFiles::Allocate(std::size_t nBytes) {
     return p;
 }
 
-void WalkTree(const CString& strFolder, bool bRecursive, bool bStat, const std::atomic<bool>& bStop,
+void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
               std::atomic<std::int64_t>& nListed, CWalkedFiles& files) {
-    if (strFolder.empty())
+    // The root stays open for the whole walk: folders past the descriptor budget are opened
+    // below it.
+    const CFileDescriptor root = OpenWalkRoot(strFolder);
+    if (!root)
         return;
     auto pRoot = std::make_unique<CWalkNode>();
     // Full paths begin with the folder made absolute, exactly as the search worker's do.
     pRoot->strPath = MakeAbsolutePath(strFolder);
-    CParallelWalk walk(bRecursive, bStat, bStop, nListed);
+    CParallelWalk walk(root, bRecursive, bStop, nListed);
     walk.Run(pRoot.get());
     Flatten(std::move(pRoot), files);
 }

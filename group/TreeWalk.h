@@ -1,10 +1,13 @@
 // The one walk of the grouped engine: the same rules and the same order as the search
 // worker's passes (regular files only, no links followed, subfolders depth first where they
-// are met, entries in the order the file system returns them), and the same full paths.
+// are met, each folder's entries in byte order of their names, file systems without stored
+// files passed over), and the same full paths.
 #pragma once
 
 #include "group/FileContent.h"
 #include "platform/ByteString.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,12 +22,15 @@ struct CWalkedFile {
     std::uint32_t nNameLength = 0;
     // The folder the file was found in, an index into its CWalkedFiles' folders.
     std::uint32_t nFolder = 0;
-    // -1 when the file could not be asked about (it vanished or turned into something else
-    // between the listing and the question), or when it was not asked.
+    // What the walk saw of the file: its size, identity and modification time. nSize is -1
+    // when the file could not be asked about.
     std::int64_t nSize = -1;
     std::uint64_t nInode = 0;
+    std::uint64_t nDevice = 0;
+    std::int64_t nModifiedNs = 0;
 
     std::string_view Name() const { return {pszName, nNameLength}; }
+    CFileIdentity Identity() const { return {nDevice, nInode, nSize, nModifiedNs}; }
 };
 
 // The files of a walk, in walk order. Each folder's path is held once and each file's name
@@ -36,7 +42,7 @@ public:
     CWalkedFiles() = default;
     CWalkedFiles(const CWalkedFiles&) = delete;
     CWalkedFiles& operator=(const CWalkedFiles&) = delete;
-    ~CWalkedFiles();
+    ~CWalkedFiles() = default;
 
     std::size_t size() const { return m_files.size(); }
     const CWalkedFile& operator[](std::size_t i) const { return m_files[i]; }
@@ -45,16 +51,16 @@ public:
     // How to open the file: by name in its open folder, or by its full path.
     CFileRef Ref(std::size_t i) const;
 
-    // Adds a folder with its full path and, when it is kept open, its descriptor, which the
-    // object then owns (-1 otherwise); returns its index for Add.
-    std::uint32_t AddFolder(CString strPath, int fdFolder);
+    // Adds a folder with its full path and, when it is kept open, its descriptor (closed
+    // otherwise); returns its index for Add.
+    std::uint32_t AddFolder(CString strPath, CFileDescriptor fdFolder);
     // Appends a file of a folder.
     CWalkedFile& Add(std::uint32_t nFolder, std::string_view strName);
 
 private:
     struct CFolder {
         CString strPath;
-        int fd = -1;
+        CFileDescriptor fd;
     };
     char* Allocate(std::size_t nBytes);
 
@@ -65,8 +71,8 @@ private:
     std::size_t m_nBlockSize = 0;
 };
 
-// Lists the files under strFolder in walk order, reading folders on every core. With bStat, asks
-// each file's size and identity, without following links. Ends early, with what it has, when bStop
-// is set; nListed counts the files as they are found.
-void WalkTree(const CString& strFolder, bool bRecursive, bool bStat, const std::atomic<bool>& bStop,
+// Lists the files under strFolder in walk order, reading folders on every core, with each
+// file's size and identity asked without following links. Ends early, with what it has, when
+// bStop is set; nListed counts the files as they are found.
+void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
               std::atomic<std::int64_t>& nListed, CWalkedFiles& files);

@@ -1,16 +1,22 @@
-// Enumeration of one folder's entries, in the order the file system returns them.
+// Enumeration of one folder's entries, in byte order of their names.
 //
-// Entries are told apart without following links: a regular file is a file, a real directory
-// is a directory, and everything else (symbolic links, FIFOs, sockets, devices) is neither, so
-// a walk never blocks on a FIFO and never loops through a directory link.
+// A folder is read whole when its enumeration starts, and closed at once: a walk that descends
+// into a subfolder holds no descriptor for the folders above it, so depth costs none. Only the
+// folder the walk started from stays open, shared by every enumeration below it: subfolders are
+// opened relative to it, with no link followed in any component and with a check that the
+// folder opened is the one its parent listed, so a folder swapped for a link (or for another
+// folder) after it was listed is never entered. Entries are classified as platform/Directory.h
+// says: regular files, real directories, and everything else, which is neither.
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/Directory.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileIdentity.h"
 
-#include <dirent.h>
+#include <cstddef>
 #include <memory>
-
-enum class EntryKind { Other, File, Directory };
+#include <vector>
 
 class CFileFind {
 public:
@@ -19,39 +25,37 @@ public:
     CFileFind& operator=(const CFileFind&) = delete;
     ~CFileFind() = default;
 
-    // Starts an enumeration of the folder. The folder path is made absolute; full paths of the
-    // entries are that path, a separator unless it already ends with one, and the name.
-    // Returns false when the folder cannot be read; it then has no entries.
+    // Starts an enumeration of the folder a walk starts from. The folder path is made
+    // absolute; full paths of the entries are that path, a separator unless it already ends
+    // with one, and the name. Returns false when the folder cannot be read or has no entries.
     bool FindFile(const CString& strFolder);
+    // Starts an enumeration of the subfolder that parent's current entry names (an entry
+    // for which IsDirectory is true). Returns false when it cannot be read, is no longer the
+    // folder the parent listed, or has no entries.
+    bool FindSubfolder(const CFileFind& parent);
     // Fetches the next entry; returns whether another entry follows it.
     bool FindNextFile();
     void Close();
 
     bool IsDots() const;
-    bool IsDirectory() const { return m_kind == EntryKind::Directory; }
-    bool IsFile() const { return m_kind == EntryKind::File; }
-    const CString& GetFileName() const { return m_strName; }
+    bool IsDirectory() const { return Current().kind == EntryKind::Directory; }
+    bool IsFile() const { return Current().kind == EntryKind::File; }
+    const CString& GetFileName() const { return Current().strName; }
     CString GetFilePath() const;
+    // The entry's identity as the folder was read (unknown unless it is a file or a folder).
+    const CFileIdentity& GetIdentity() const { return Current().identity; }
 
 private:
-    struct DirCloser {
-        void operator()(DIR* pDir) const { closedir(pDir); }
-    };
-    bool Prefetch();
+    const CFolderEntry& Current() const;
+    bool ReadFolder(const CFileDescriptor& fd);
 
-    std::unique_ptr<DIR, DirCloser> m_pDir;
-    CString m_strRoot;
-    // The entry handed out by the last FindNextFile, and the one read ahead of it.
-    CString m_strName;
-    EntryKind m_kind = EntryKind::Other;
-    CString m_strNextName;
-    EntryKind m_nextKind = EntryKind::Other;
-    bool m_bHasNext = false;
+    // The folder the walk started from, open for the whole walk.
+    std::shared_ptr<const CFileDescriptor> m_pRoot;
+    // This folder's path below the root ("" for the root itself) and its full path.
+    CString m_strRelative;
+    CString m_strFolder;
+    std::vector<CFolderEntry> m_entries;
+    // The entry handed out by the last FindNextFile, and the next one to hand out.
+    std::size_t m_nCurrent = 0;
+    std::size_t m_nNext = 0;
 };
-
-// What an entry of the open folder nDirFd is, without following a link: the entry's own type
-// where the file system reports it, else an fstatat that does not follow links.
-EntryKind KindOfEntry(int nDirFd, const dirent& entry);
-
-// The path made absolute against the current directory; an absolute path is returned as is.
-CString MakeAbsolutePath(const CString& strPath);

@@ -1,33 +1,50 @@
 #include "platform/FileFind.h"
 #include "platform/PathSeparator.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+namespace {
 
-CString MakeAbsolutePath(const CString& strPath) {
-    if (!strPath.empty() && strPath.front() == g_chPathSeparator)
-        return strPath;
-    std::unique_ptr<char, decltype(&free)> pCwd(getcwd(nullptr, 0), &free);
-    if (!pCwd)
-        return strPath;
-    if (strPath.empty() || strPath == ".")
-        return pCwd.get();
-    CString strRelative = strPath;
-    while (strRelative.starts_with("./"))
-        strRelative.erase(0, 2);
-    return JoinPath(pCwd.get(), strRelative);
-}
+const CFolderEntry g_noEntry;
+
+} // namespace
 
 bool CFileFind::FindFile(const CString& strFolder) {
     Close();
     if (strFolder.empty())
         return false;
-    m_strRoot = MakeAbsolutePath(strFolder);
-    m_pDir.reset(opendir(m_strRoot.c_str()));
-    if (!m_pDir)
+    CFileDescriptor root = OpenWalkRoot(strFolder);
+    if (!root)
         return false;
-    if (!Prefetch()) {
+    m_strFolder = MakeAbsolutePath(strFolder);
+    if (!ReadFolder(root))
+        return false;
+    m_pRoot = std::make_shared<const CFileDescriptor>(std::move(root));
+    return true;
+}
+
+bool CFileFind::FindSubfolder(const CFileFind& parent) {
+    Close();
+    if (!parent.m_pRoot || !parent.IsDirectory() || parent.IsDots())
+        return false;
+    const CFolderEntry& entry = parent.Current();
+    CString strRelative = parent.m_strRelative.empty()
+                              ? entry.strName
+                              : parent.m_strRelative + g_chPathSeparator + entry.strName;
+    CFileDescriptor fd = OpenFolderBeneath(parent.m_pRoot->Get(), strRelative);
+    CFileIdentity opened;
+    if (!fd || !FileIdentityOfDescriptor(fd.Get(), opened) || !opened.SameFileAs(entry.identity))
+        return false;
+    m_strRelative = std::move(strRelative);
+    m_strFolder = parent.GetFilePath();
+    if (!ReadFolder(fd))
+        return false;
+    m_pRoot = parent.m_pRoot;
+    return true;
+}
+
+bool CFileFind::ReadFolder(const CFileDescriptor& fd) {
+    // A read error ends the folder as its end would: what was read is enumerated.
+    ReadFolderEntries(fd.Get(), m_entries);
+    if (m_entries.empty()) {
         Close();
         return false;
     }
@@ -35,62 +52,29 @@ bool CFileFind::FindFile(const CString& strFolder) {
 }
 
 bool CFileFind::FindNextFile() {
-    if (!m_bHasNext)
+    if (m_nNext >= m_entries.size())
         return false;
-    m_strName = std::move(m_strNextName);
-    m_kind = m_nextKind;
-    return Prefetch();
+    m_nCurrent = m_nNext++;
+    return m_nNext < m_entries.size();
 }
 
 void CFileFind::Close() {
-    m_pDir.reset();
-    m_strRoot.clear();
-    m_strName.clear();
-    m_strNextName.clear();
-    m_kind = m_nextKind = EntryKind::Other;
-    m_bHasNext = false;
+    m_pRoot.reset();
+    m_strRelative.clear();
+    m_strFolder.clear();
+    m_entries.clear();
+    m_nCurrent = m_nNext = 0;
+}
+
+const CFolderEntry& CFileFind::Current() const {
+    return m_nNext == 0 || m_nCurrent >= m_entries.size() ? g_noEntry : m_entries[m_nCurrent];
 }
 
 bool CFileFind::IsDots() const {
-    return m_strName == "." || m_strName == "..";
+    const CString& strName = Current().strName;
+    return strName == "." || strName == "..";
 }
 
 CString CFileFind::GetFilePath() const {
-    return JoinPath(m_strRoot, m_strName);
-}
-
-bool CFileFind::Prefetch() {
-    m_bHasNext = false;
-    if (!m_pDir)
-        return false;
-    // A read error ends the enumeration like the end of the folder does.
-    const dirent* pEntry = readdir(m_pDir.get());
-    if (!pEntry)
-        return false;
-    m_strNextName = pEntry->d_name;
-    m_nextKind = KindOfEntry(dirfd(m_pDir.get()), *pEntry);
-    m_bHasNext = true;
-    return true;
-}
-
-EntryKind KindOfEntry(int nDirFd, const dirent& entry) {
-    switch (entry.d_type) {
-    case DT_REG:
-        return EntryKind::File;
-    case DT_DIR:
-        return EntryKind::Directory;
-    case DT_UNKNOWN:
-        break;
-    default:
-        return EntryKind::Other;
-    }
-    // Some file systems do not report the type in the entry: ask without following links.
-    struct stat st {};
-    if (fstatat(nDirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return EntryKind::Other;
-    if (S_ISREG(st.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(st.st_mode))
-        return EntryKind::Directory;
-    return EntryKind::Other;
+    return JoinPath(m_strFolder, Current().strName);
 }

@@ -1,4 +1,5 @@
 #include "platform/FileHandle.h"
+#include "platform/LongPath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,10 +11,11 @@ DWORD CFileHandle::Open(const char* pszPath, bool bSequential, std::int64_t* pnS
     Close();
     // O_NONBLOCK keeps the open itself from waiting on a FIFO that took a file's place; it
     // changes nothing for regular files.
-    const int fd = open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    // A path of any length opens: a walk reaches files deeper than PATH_MAX.
+    m_fd = OpenAtAnyLength(AT_FDCWD, pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!m_fd)
         return GetLastError();
-    m_fd.Reset(fd);
+    const int fd = m_fd.Get();
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int nErrno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;

@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <unordered_set>
 
 struct CFileIdentity {
     std::uint64_t nDevice = 0;
@@ -31,3 +32,30 @@ struct CFileIdentity {
 bool FileIdentityOf(const CString& strPath, CFileIdentity& identity);
 // The identity of an open descriptor.
 bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity);
+// The identity of pszName in the open folder nDirFd, without following a link, and its file
+// type and mode bits (st_mode).
+bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode);
+
+// The files met so far, by device and inode: one file reached by several paths (hard links, a
+// folder seen again through a bind mount) is met once.
+class CFileIdentitySet {
+public:
+    // True when the file had not been met before (it is now).
+    bool Insert(const CFileIdentity& identity) {
+        return m_seen.insert(Key{identity.nDevice, identity.nInode}).second;
+    }
+    void Clear() { m_seen.clear(); }
+
+private:
+    struct Key {
+        std::uint64_t nDevice;
+        std::uint64_t nInode;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return static_cast<std::size_t>(key.nInode * 0x9E3779B97F4A7C15ull ^ key.nDevice);
+        }
+    };
+    std::unordered_set<Key, KeyHash> m_seen;
+};

@@ -32,3 +32,12 @@ bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity) {
     identity = IdentityFromStat(st);
     return true;
 }
+
+bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode) {
+    struct stat st {};
+    if (fstatat(nDirFd, pszName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    identity = IdentityFromStat(st);
+    nMode = st.st_mode;
+    return true;
+}

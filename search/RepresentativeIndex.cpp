@@ -10,7 +10,7 @@
 bool CRepresentativeIndex::Reserve(std::size_t nSlots) {
     Release();
     try {
-        if (nSlots > m_blocks.max_size() / sizeof(CString))
+        if (nSlots > m_blocks.max_size() / sizeof(CSlot))
             return false;
         m_nBlockSize = std::max<std::size_t>(64, static_cast<std::size_t>(std::sqrt(nSlots)));
         const std::size_t nBlocks = nSlots / m_nBlockSize + 1;
@@ -29,29 +29,39 @@ std::size_t CRepresentativeIndex::BlockOf(std::size_t nRank) const {
     return static_cast<std::size_t>(it - m_blockStarts.begin()) - 1;
 }
 
-const CString& CRepresentativeIndex::GetAt(std::size_t nRank) const {
+const CRepresentativeIndex::CSlot& CRepresentativeIndex::SlotAt(std::size_t nRank) const {
     const std::size_t nBlock = BlockOf(nRank);
     return m_blocks[nBlock][nRank - m_blockStarts[nBlock]];
 }
 
+const CString& CRepresentativeIndex::GetAt(std::size_t nRank) const {
+    return SlotAt(nRank).strPath;
+}
+
+const CFileIdentity& CRepresentativeIndex::GetIdentityAt(std::size_t nRank) const {
+    return SlotAt(nRank).identity;
+}
+
 int CRepresentativeIndex::FindPath(const CString& path) const {
     for (std::size_t nBlock = 0; nBlock < m_blocks.size(); ++nBlock) {
-        const std::vector<CString>& block = m_blocks[nBlock];
-        const auto it = std::find(block.begin(), block.end(), path);
+        const std::vector<CSlot>& block = m_blocks[nBlock];
+        const auto it = std::find_if(block.begin(), block.end(),
+                                     [&path](const CSlot& slot) { return slot.strPath == path; });
         if (it != block.end())
             return static_cast<int>(m_blockStarts[nBlock]) + static_cast<int>(it - block.begin());
     }
     return -1;
 }
 
-void CRepresentativeIndex::ReplaceAt(std::size_t nRank, const CString& path) {
+void CRepresentativeIndex::ReplaceAt(std::size_t nRank, const CString& path,
+                                     const CFileIdentity& identity) {
     const std::size_t nBlock = BlockOf(nRank);
-    m_blocks[nBlock][nRank - m_blockStarts[nBlock]] = path;
+    m_blocks[nBlock][nRank - m_blockStarts[nBlock]] = CSlot{path, identity};
 }
 
 void CRepresentativeIndex::EraseAt(std::size_t nRank) {
     const std::size_t nBlock = BlockOf(nRank);
-    std::vector<CString>& block = m_blocks[nBlock];
+    std::vector<CSlot>& block = m_blocks[nBlock];
     block.erase(block.begin() + static_cast<std::ptrdiff_t>(nRank - m_blockStarts[nBlock]));
     --m_nCount;
     for (std::size_t i = nBlock + 1; i < m_blockStarts.size(); ++i)
@@ -89,30 +99,31 @@ int CRepresentativeIndex::IndexFind(const CString& path) const {
     return Search(path, nLastProbe, nLastResult);
 }
 
-void CRepresentativeIndex::IndexInsert(const CString& path) {
+void CRepresentativeIndex::IndexInsert(const CString& path, const CFileIdentity& identity) {
     int nLastProbe = 0;
     int nLastResult = 0;
     if (Search(path, nLastProbe, nLastResult) >= 0)
         return;
     const int nPosition = nLastProbe < 0 ? 0 : (nLastResult < 0 ? nLastProbe : nLastProbe + 1);
-    InsertAt(static_cast<std::size_t>(nPosition), path);
+    InsertAt(static_cast<std::size_t>(nPosition), CSlot{path, identity});
 }
 
-void CRepresentativeIndex::InsertAt(std::size_t nRank, const CString& path) {
+void CRepresentativeIndex::InsertAt(std::size_t nRank, CSlot slot) {
     if (m_blocks.empty()) {
         m_blocks.emplace_back().reserve(2 * m_nBlockSize);
         m_blockStarts.push_back(0);
     }
     const std::size_t nBlock = BlockOf(nRank);
-    std::vector<CString>& block = m_blocks[nBlock];
-    block.insert(block.begin() + static_cast<std::ptrdiff_t>(nRank - m_blockStarts[nBlock]), path);
+    std::vector<CSlot>& block = m_blocks[nBlock];
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(nRank - m_blockStarts[nBlock]),
+                 std::move(slot));
     ++m_nCount;
     for (std::size_t i = nBlock + 1; i < m_blockStarts.size(); ++i)
         ++m_blockStarts[i];
     if (block.size() < 2 * m_nBlockSize)
         return;
     // A full block splits in two halves; the later half becomes a block of its own.
-    std::vector<CString> later;
+    std::vector<CSlot> later;
     later.reserve(2 * m_nBlockSize);
     const auto middle = block.begin() + static_cast<std::ptrdiff_t>(m_nBlockSize);
     later.assign(std::make_move_iterator(middle), std::make_move_iterator(block.end()));

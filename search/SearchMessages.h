@@ -38,8 +38,11 @@ struct CSearchMessage {
     CString strWParam;
     CString strLParam;
     std::int64_t nLParam = 0;
-    // The identity each path had when the worker reported it (unknown where not recorded), so
-    // that an action can check later that the path still names that file, unchanged.
+    // The identities the worker recorded (unknown where not recorded), so that an action can
+    // check later that a path still names that file, unchanged. idLParam is the walked file's
+    // identity as the walk saw it, on UWM_FILE_SCANNED (whose path is strWParam) and on
+    // UWM_DUPLICATE_FOUND (the duplicate, strLParam); idWParam, on UWM_DUPLICATE_FOUND, is the
+    // representative's identity as recorded when it entered the index.
     CFileIdentity idWParam;
     CFileIdentity idLParam;
     // Present on a sent message only.

@@ -12,6 +12,10 @@ struct SearchParams {
     CString strFolder;
     // Include subfolders.
     bool bRecursive = false;
+    // Report every further path of a file already met (a hard link, the file seen again
+    // through a bind mount) as a duplicate of its first path, instead of passing it over.
+    // The window never sets it: one file is never its own duplicate there.
+    bool bHardLinks = false;
     // The front end that every message of the search goes to.
     std::shared_ptr<CMessageTarget> hWndDlg;
     // Where the front end tells of files it removes during the search; none when it removes

@@ -10,7 +10,7 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams) {
     // Made before the search starts, so that the last message goes out whatever happens.
     auto pFinished = std::make_unique<CSearchMessage>(UWM_SEARCH_FINISHED);
     try {
-        CSearchWorker worker(target, pParams->pRemovals.get());
+        CSearchWorker worker(target, pParams->bHardLinks, pParams->pRemovals.get());
         worker.Run(pParams->strFolder, pParams->bRecursive);
     } catch (const std::bad_alloc&) {
         // Out of memory part-way: the search ends with what it has reported so far, and says
@@ -35,10 +35,16 @@ void CSearchWorker::Run(const CString& strFolder, bool bRecursive) {
 }
 
 template <typename FnFile>
-void CSearchWorker::WalkFolder(const CString& path, bool bRecursive, FnFile& fnFile) {
+void CSearchWorker::WalkTree(const CString& path, bool bRecursive, FnFile& fnFile) {
+    m_seen.Clear();
     CFileFind finder;
-    if (!finder.FindFile(path))
-        return;
+    if (finder.FindFile(path))
+        WalkFolder(finder, bRecursive, fnFile);
+    m_seen.Clear();
+}
+
+template <typename FnFile>
+void CSearchWorker::WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFile) {
     bool bMore = true;
     while (bMore) {
         if (g_evtStop.IsSet())
@@ -48,34 +54,41 @@ void CSearchWorker::WalkFolder(const CString& path, bool bRecursive, FnFile& fnF
         if (finder.IsDots())
             continue;
         if (finder.IsDirectory()) {
-            if (bRecursive)
-                WalkFolder(finder.GetFilePath(), bRecursive, fnFile);
+            // The subfolder is read whole and its walk holds no descriptor of this one.
+            CFileFind subfolder;
+            if (bRecursive && subfolder.FindSubfolder(finder))
+                WalkFolder(subfolder, bRecursive, fnFile);
         } else if (finder.IsFile()) {
-            fnFile(finder.GetFilePath());
+            if (m_seen.Insert(finder.GetIdentity()) || m_bHardLinks)
+                fnFile(finder.GetFilePath(), finder.GetIdentity());
         }
     }
 }
 
 int CSearchWorker::CountFiles(const CString& path, bool bRecursive) {
     int nCount = 0;
-    auto fnCount = [&nCount](const CString&) { ++nCount; };
-    WalkFolder(path, bRecursive, fnCount);
+    auto fnCount = [&nCount](const CString&, const CFileIdentity&) { ++nCount; };
+    WalkTree(path, bRecursive, fnCount);
     return nCount;
 }
 
 void CSearchWorker::ListFiles(const CString& path, bool bRecursive) {
-    auto fnProcess = [this](const CString& strFile) { ProcessFile(strFile); };
-    WalkFolder(path, bRecursive, fnProcess);
+    auto fnProcess = [this](const CString& strFile, const CFileIdentity& identity) {
+        ProcessFile(strFile, identity);
+    };
+    WalkTree(path, bRecursive, fnProcess);
 }
 
-void CSearchWorker::ProcessFile(const CString& path) {
-    m_target.Post(CSearchMessage(UWM_FILE_SCANNED, path));
+void CSearchWorker::ProcessFile(const CString& path, const CFileIdentity& identity) {
+    CSearchMessage scanned(UWM_FILE_SCANNED, path);
+    scanned.idLParam = identity;
+    m_target.Post(std::move(scanned));
     int nSlot = -1;
     for (;;) {
         const std::uint64_t nGeneration = TakeRemovals();
         nSlot = m_index.IndexFind(path);
         if (nSlot < 0)
-            m_index.IndexInsert(path);
+            m_index.IndexInsert(path, identity);
         if (!RemovalSince(nGeneration))
             break;
         // A file removed during the lookup may have answered a comparison as a vanished file:
@@ -85,9 +98,13 @@ void CSearchWorker::ProcessFile(const CString& path) {
                 m_index.EraseAt(static_cast<std::size_t>(nInserted));
         }
     }
-    if (nSlot >= 0)
-        m_target.Post(CSearchMessage(UWM_DUPLICATE_FOUND,
-                                     m_index.GetAt(static_cast<std::size_t>(nSlot)), path));
+    if (nSlot < 0)
+        return;
+    const auto nRank = static_cast<std::size_t>(nSlot);
+    CSearchMessage found(UWM_DUPLICATE_FOUND, m_index.GetAt(nRank), path);
+    found.idWParam = m_index.GetIdentityAt(nRank);
+    found.idLParam = identity;
+    m_target.Post(std::move(found));
 }
 
 std::uint64_t CSearchWorker::TakeRemovals() {
@@ -98,10 +115,14 @@ std::uint64_t CSearchWorker::TakeRemovals() {
         const int nSlot = m_index.FindPath(notice.strPath);
         if (nSlot < 0)
             continue; // not a representative: the index does not hold it
-        if (notice.strReplacement.empty())
+        if (notice.strReplacement.empty()) {
             m_index.EraseAt(static_cast<std::size_t>(nSlot));
-        else
-            m_index.ReplaceAt(static_cast<std::size_t>(nSlot), notice.strReplacement);
+        } else {
+            // The file taking the place is recorded as it is now, as a new representative is.
+            CFileIdentity identity;
+            FileIdentityOf(notice.strReplacement, identity);
+            m_index.ReplaceAt(static_cast<std::size_t>(nSlot), notice.strReplacement, identity);
+        }
     }
     return nGeneration;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 #include "search/MessageTarget.h"
 #include "search/RepresentativeIndex.h"
 #include "search/SearchParams.h"
@@ -18,10 +19,16 @@
 // SEARCH_INCOMPLETE). Returns 0.
 unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams);
 
+class CFileFind;
+
+// A file reached by a path whose identity (device, inode) was already met in the same pass is
+// the same file: both passes pass it over like a link, neither counted nor listed, unless
+// bHardLinks asks to report it as a duplicate of its first path.
 class CSearchWorker {
 public:
-    explicit CSearchWorker(CMessageTarget& target, CRemovalNotices* pRemovals = nullptr)
-        : m_target(target), m_pRemovals(pRemovals) {}
+    explicit CSearchWorker(CMessageTarget& target, bool bHardLinks = false,
+                           CRemovalNotices* pRemovals = nullptr)
+        : m_target(target), m_bHardLinks(bHardLinks), m_pRemovals(pRemovals) {}
 
     // Runs both passes and reports as SearchThreadProc says, except the final message. Throws
     // std::bad_alloc when memory runs out.
@@ -31,14 +38,18 @@ public:
     int CountFiles(const CString& path, bool bRecursive);
     // Listing pass: ProcessFile for every file, in walk order.
     void ListFiles(const CString& path, bool bRecursive);
-    // Looks one file up in the index and reports it.
-    void ProcessFile(const CString& path);
+    // Looks one file up in the index and reports it; identity is what the walk saw of it.
+    void ProcessFile(const CString& path, const CFileIdentity& identity = {});
 
 private:
-    // Walks one folder depth first, calling fnFile with the full path of every regular file.
-    // Before every entry it fetches it tests the stop request and waits on the run gate.
+    // Walks the tree under path depth first, in byte order of the names in each folder,
+    // calling fnFile with the full path and identity of every regular file not met before
+    // in this pass. Before every entry it fetches it tests the stop request and waits on the
+    // run gate.
     template <typename FnFile>
-    void WalkFolder(const CString& path, bool bRecursive, FnFile& fnFile);
+    void WalkTree(const CString& path, bool bRecursive, FnFile& fnFile);
+    template <typename FnFile>
+    void WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFile);
 
     // Mends the index for the files removed since the last call; returns the generation of
     // removals it has taken in.
@@ -47,6 +58,8 @@ private:
     bool RemovalSince(std::uint64_t nGeneration) const;
 
     CMessageTarget& m_target;
+    const bool m_bHardLinks;
     CRemovalNotices* m_pRemovals;
     CRepresentativeIndex m_index;
+    CFileIdentitySet m_seen;
 };

@@ -12,6 +12,7 @@ struct AcceptedCase {
     bool bJson;
     bool bQuiet;
     SearchEngine engine = SearchEngine::Grouped;
+    bool bHardLinks = false;
 };
 
 TEST(CliOptions, AcceptedCommandLines) {
@@ -34,6 +35,16 @@ TEST(CliOptions, AcceptedCommandLines) {
         {{"/"}, "/", false, 0, false, false},
         {{"--engine", "index", "dir"}, "dir", false, 0, false, false, SearchEngine::Index},
         {{"--engine=grouped", "-r", "dir"}, "dir", true, 0, false, false, SearchEngine::Grouped},
+        {{"-H", "dir"}, "dir", false, 0, false, false, SearchEngine::Grouped, true},
+        {{"-rHm", "md5", "dir"}, "dir", true, 3, false, false, SearchEngine::Grouped, true},
+        {{"--hard-links", "--engine", "index", "dir"},
+         "dir",
+         false,
+         0,
+         false,
+         false,
+         SearchEngine::Index,
+         true},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -45,6 +56,7 @@ TEST(CliOptions, AcceptedCommandLines) {
         EXPECT_EQ(result.options.bJson, c.bJson);
         EXPECT_EQ(result.options.bQuiet, c.bQuiet);
         EXPECT_EQ(result.options.engine, c.engine);
+        EXPECT_EQ(result.options.bHardLinks, c.bHardLinks);
     }
 }
 
@@ -56,6 +68,8 @@ TEST(CliOptions, RefusedCommandLines) {
         {"-x", "dir"},
         {"--recursiv", "dir"},
         {"--recursive=yes", "dir"},
+        {"--hard-links=yes", "dir"},
+        {"--hard-link", "dir"},
         {"-m", "sha1", "dir"},
         {"-m", "NAME", "dir"},
         {"--method=", "dir"},

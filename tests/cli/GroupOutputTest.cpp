@@ -1,11 +1,18 @@
 #include "cli/GroupOutput.h"
 
 #include "group/DuplicateGroups.h"
+#include "platform/FileDescriptor.h"
+#include "tests/cli/ChildProcess.h"
 #include "tests/cli/JsonReader.h"
+#include "tests/support/TempDir.h"
 
+#include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +98,83 @@ TEST(GroupOutput, JsonWithoutGroups) {
     EXPECT_EQ(doc["duplicates"].nValue, 0);
     EXPECT_EQ(doc["groups"].kind, CJsonValue::Kind::Array);
     EXPECT_TRUE(doc["groups"].items.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Which paths of a group are the same file: the identities reported with the paths, by
+// device and inode; unknown identities match nothing.
+TEST(DuplicateGroups, SameFilePositionsNameTheFirstPathOfEachFile) {
+    const CFileIdentity fileA{1, 10, 5, 0};
+    const CFileIdentity fileB{1, 11, 5, 0};
+    // Same inode on another device: another file.
+    const CFileIdentity otherDevice{2, 10, 5, 0};
+    // Same file, changed since: still the same file.
+    const CFileIdentity fileALater{1, 10, 6, 7};
+    struct Case {
+        const char* pszWhat;
+        CFileIdentity idRepresentative;
+        std::vector<CFileIdentity> duplicateIds;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"no identities", {}, {{}, {}}, {-1, -1, -1}},
+        {"all different", fileA, {fileB, otherDevice}, {-1, -1, -1}},
+        {"a link of the first", fileA, {fileB, fileALater}, {-1, -1, 0}},
+        {"a link of a duplicate", fileA, {fileB, fileB, fileB}, {-1, -1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CDuplicateGroups groups;
+        for (std::size_t i = 0; i < c.duplicateIds.size(); ++i)
+            groups.OnDuplicateFound("/rep", "/dup" + std::to_string(i), c.idRepresentative,
+                                    c.duplicateIds[i]);
+        ASSERT_EQ(groups.Groups().size(), 1u);
+        EXPECT_EQ(groups.Groups()[0].SameFilePositions(), c.expected);
+    }
+}
+
+TEST(GroupOutput, TextMarksOtherPathsOfOneFile) {
+    CDuplicateGroups groups;
+    const CFileIdentity fileA{1, 10, 5, 0};
+    groups.OnDuplicateFound("/t/a", "/t/link-of-a", fileA, fileA);
+    groups.OnDuplicateFound("/t/a", "/t/copy-of-a", fileA, CFileIdentity{1, 11, 5, 0});
+    std::ostringstream out;
+    WriteGroupsText(out, groups);
+    EXPECT_EQ(out.str(), "/t/a\n= /t/link-of-a\n/t/copy-of-a\n\n");
+}
+
+// Sizes of files deeper than one path call reaches are had too.
+TEST(GroupOutput, CurrentFileSizeOfPathsOfAnyLength) {
+    CTempDir dir;
+    CFileDescriptor fd(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string strDeep = dir.Path();
+    for (int i = 0; i < 20; ++i) {
+        const std::string strName(250, 'd');
+        ASSERT_EQ(mkdirat(fd.Get(), strName.c_str(), 0700), 0);
+        fd = CFileDescriptor(openat(fd.Get(), strName.c_str(), O_RDONLY | O_DIRECTORY));
+        strDeep += "/" + strName;
+    }
+    CFileDescriptor file(openat(fd.Get(), "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_EQ(write(file.Get(), "12345", 5), 5);
+    ASSERT_GT(strDeep.size(), static_cast<std::size_t>(PATH_MAX));
+    struct Case {
+        std::string strPath;
+        std::optional<std::int64_t> nExpected;
+    };
+    const Case cases[] = {
+        {dir.WriteFile("near", "123"), 3},
+        {strDeep + "/f", 5},
+        {strDeep + "/missing", std::nullopt},
+        {dir / "missing", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strPath.substr(c.strPath.size() - 12));
+        EXPECT_EQ(CurrentFileSize(c.strPath), c.nExpected);
+    }
+    RunChild({"/bin/rm", "-rf", dir / std::string(250, 'd')});
 }
 
 } // namespace

@@ -66,10 +66,10 @@ TEST(RepresentativeIndex, RemovalsKeepTheOrderAcrossBlocks) {
         ASSERT_GE(nRank, 0) << *it;
         if (i % 3 == 0) {
             // Replaced by an equal file elsewhere: found under either path, stored once.
-            index.ReplaceAt(static_cast<std::size_t>(nRank), "/b/" + *it);
+            index.ReplaceAt(static_cast<std::size_t>(nRank), "/b/" + *it, {});
             EXPECT_EQ(index.FindPath("/a/" + *it), -1);
             EXPECT_EQ(index.FindPath("/b/" + *it), nRank);
-            index.ReplaceAt(static_cast<std::size_t>(nRank), "/a/" + *it);
+            index.ReplaceAt(static_cast<std::size_t>(nRank), "/a/" + *it, {});
         } else {
             index.EraseAt(static_cast<std::size_t>(nRank));
             EXPECT_EQ(index.IndexFind("/c/" + *it), -1);

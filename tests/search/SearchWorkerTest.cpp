@@ -1,5 +1,6 @@
 // The worker's message sequence and walk rules, over small fixture trees.
 #include "engine/CompareMethod.h"
+#include "platform/FileIdentity.h"
 #include "search/SearchEvents.h"
 #include "search/SearchMessages.h"
 #include "tests/search/SearchTestUtil.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <new>
 #include <set>
@@ -16,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -178,26 +181,83 @@ std::string MakeTooLongPath(const CTempDir& dir) {
     return strPath;
 }
 
+// The paths a search scans when it runs as the unprivileged user nobody, in a child process:
+// mode bits stop that user, root included in the parent.
+std::set<std::string> ScannedAsNobody(const std::string& strFolder) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        constexpr uid_t NOBODY = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            _exit(3);
+        std::string strOut;
+        for (const std::string& strPath : ScannedPaths(RunSearch(strFolder, true, METHOD_NAME)))
+            strOut += strPath + '\n';
+        const bool bWritten =
+            write(fds[1], strOut.data(), strOut.size()) == static_cast<ssize_t>(strOut.size());
+        _exit(bWritten ? 0 : 4);
+    }
+    close(fds[1]);
+    std::string strIn;
+    char buffer[4096];
+    ssize_t nRead = 0;
+    while ((nRead = read(fds[0], buffer, sizeof buffer)) > 0)
+        strIn.append(buffer, static_cast<std::size_t>(nRead));
+    close(fds[0]);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    std::set<std::string> scanned;
+    for (std::size_t nAt = 0, nEnd = 0; (nEnd = strIn.find('\n', nAt)) != std::string::npos;
+         nAt = nEnd + 1)
+        scanned.insert(strIn.substr(nAt, nEnd - nAt));
+    return scanned;
+}
+
 TEST_F(SearchWorker, FolderThatCannotBeEnumeratedContributesNothing) {
     m_dir.WriteFile("top/x.txt", "x");
     m_dir.WriteFile("after/y.txt", "y");
-    // A path too long to open fails for every user, root included.
+    m_dir.WriteFile("locked/x.txt", "x");
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((m_dir / "locked").c_str(), 0), 0);
+    std::set<std::string> scanned;
+    if (geteuid() == 0) {
+        // Root reads every folder: the search runs as nobody instead.
+        scanned = ScannedAsNobody(m_dir.Path());
+    } else {
+        const auto messages = RunSearch(m_dir.Path(), true, METHOD_NAME);
+        ExpectFrame(messages, 2);
+        for (const RecordedMessage& msg : messages)
+            EXPECT_TRUE(msg.nMessage != UWM_DUPLICATE_FOUND) << msg.strWParam;
+        const auto paths = ScannedPaths(messages);
+        scanned.insert(paths.begin(), paths.end());
+    }
+    chmod((m_dir / "locked").c_str(), 0700);
+    EXPECT_EQ(scanned, (std::set<std::string>{m_dir / "top/x.txt", m_dir / "after/y.txt"}));
+}
+
+// Folders are opened relative to the walk's root, so a folder whose full path is longer than
+// the system takes in one call is walked like any other, and its files compared.
+TEST_F(SearchWorker, FoldersDeeperThanOnePathCallReachAreWalked) {
+    m_dir.WriteFile("top/x.txt", "");
     const std::string strLong = MakeTooLongPath(m_dir);
     ASSERT_GT(strLong.size(), 4096u);
-    // Permission bits stop only users other than root.
-    const bool bCanLockOut = geteuid() != 0;
-    if (bCanLockOut) {
-        m_dir.WriteFile("locked/x.txt", "x");
-        chmod((m_dir / "locked").c_str(), 0);
+    for (const int nMethod : {METHOD_NAME, METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5}) {
+        SCOPED_TRACE(nMethod);
+        const auto messages = RunSearch(m_dir.Path(), true, nMethod);
+        ExpectFrame(messages, 2);
+        const auto scanned = ScannedPaths(messages);
+        EXPECT_EQ(scanned, (std::vector<std::string>{strLong + "/x.txt", m_dir / "top/x.txt"}));
+        // Both files are empty: equal names, and equal under MD5; never under the methods
+        // that take empty files for unequal.
+        const bool bPair = nMethod == METHOD_NAME || nMethod == METHOD_MD5;
+        using Pairs = std::vector<std::pair<std::string, std::string>>;
+        const Pairs expected = bPair ? Pairs{{strLong + "/x.txt", m_dir / "top/x.txt"}} : Pairs{};
+        EXPECT_EQ(DuplicatePairs(messages), expected);
     }
-    const auto messages = RunSearch(m_dir.Path(), true, METHOD_NAME);
-    chmod((m_dir / "locked").c_str(), 0700);
-    ExpectFrame(messages, 2);
-    const auto scanned = ScannedPaths(messages);
-    EXPECT_EQ(std::set<std::string>(scanned.begin(), scanned.end()),
-              (std::set<std::string>{m_dir / "top/x.txt", m_dir / "after/y.txt"}));
-    for (const RecordedMessage& msg : messages)
-        EXPECT_TRUE(msg.nMessage != UWM_DUPLICATE_FOUND) << msg.strWParam;
 }
 
 TEST_F(SearchWorker, FilesAddedBetweenThePassesAreNotLost) {
@@ -235,6 +295,53 @@ TEST_F(SearchWorker, SearchThatRunsOutOfMemoryEndsOnceAndSaysItIsIncomplete) {
 
     // A search that runs to its end says nothing of the kind.
     EXPECT_EQ(RunSearch(m_dir.Path(), true, METHOD_NAME).back().nLParam, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The walk visits each folder's entries in byte order of their names, whatever order they
+// were made in, and each subfolder's files where the subfolder is met.
+TEST_F(SearchWorker, WalksEveryFolderInByteOrderOfItsNames) {
+    for (const char* pszName : {"m/z", "b", "\xC3\xA9", "m/a", "B", "a/y", "a/x", "Z", "m/M"})
+        m_dir.WriteFile(pszName, pszName);
+    const auto messages = RunSearch(m_dir.Path(), true, METHOD_NAME);
+    ExpectFrame(messages, 9);
+    std::vector<std::string> expected;
+    for (const char* pszName : {"B", "Z", "a/x", "a/y", "b", "m/M", "m/a", "m/z", "\xC3\xA9"})
+        expected.push_back(m_dir / pszName);
+    EXPECT_EQ(ScannedPaths(messages), expected);
+}
+
+// One file reached by several paths is one file: the first path in walk order stands, the
+// others are passed over in both passes like links. Reports carry the identities the walk saw.
+TEST_F(SearchWorker, OneFileReachedByTwoPathsIsFoundOnceAndNeverItsOwnDuplicate) {
+    const std::string strFirst = m_dir.WriteFile("a/doc.txt", "same bytes");
+    m_dir.MakeDir("b");
+    ASSERT_EQ(link(strFirst.c_str(), (m_dir / "b/doc.txt").c_str()), 0);
+    ASSERT_EQ(link(strFirst.c_str(), (m_dir / "a/other name").c_str()), 0);
+    const std::string strCopy = m_dir.WriteFile("c/doc.txt", "same bytes");
+    CFileIdentity idFirst;
+    CFileIdentity idCopy;
+    ASSERT_TRUE(FileIdentityOf(strFirst, idFirst));
+    ASSERT_TRUE(FileIdentityOf(strCopy, idCopy));
+    for (const int nMethod : {METHOD_NAME, METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5}) {
+        SCOPED_TRACE(nMethod);
+        const auto messages = RunSearch(m_dir.Path(), true, nMethod);
+        ExpectFrame(messages, 2);
+        EXPECT_EQ(ScannedPaths(messages), (std::vector<std::string>{strFirst, strCopy}));
+        using Pairs = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(DuplicatePairs(messages), (Pairs{{strFirst, strCopy}}));
+        for (const RecordedMessage& msg : messages) {
+            if (msg.nMessage == UWM_FILE_SCANNED) {
+                EXPECT_EQ(msg.idLParam, msg.strWParam == strFirst ? idFirst : idCopy);
+            } else if (msg.nMessage == UWM_DUPLICATE_FOUND) {
+                EXPECT_EQ(msg.idWParam, idFirst);
+                EXPECT_EQ(msg.idLParam, idCopy);
+            }
+        }
+    }
 }
 
 } // namespace

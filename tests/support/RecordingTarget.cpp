@@ -13,8 +13,9 @@ std::vector<RecordedMessage> CRecordingTarget::Messages() const {
 }
 
 void CRecordingTarget::Deliver(std::unique_ptr<CSearchMessage> pMsg) {
-    RecordedMessage record{pMsg->nMessage, pMsg->strWParam, pMsg->strLParam, pMsg->nLParam,
-                           pMsg->pReceipt != nullptr};
+    RecordedMessage record{pMsg->nMessage, pMsg->strWParam,           pMsg->strLParam,
+                           pMsg->nLParam,  pMsg->pReceipt != nullptr, pMsg->idWParam,
+                           pMsg->idLParam};
     {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(record);

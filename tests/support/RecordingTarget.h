@@ -2,6 +2,7 @@
 // so tests can check the exact sequence a search reports.
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "search/MessageTarget.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct RecordedMessage {
     std::string strLParam;
     std::int64_t nLParam = 0;
     bool bSent = false;
+    CFileIdentity idWParam;
+    CFileIdentity idLParam;
 };
 
 class CRecordingTarget : public CMessageTarget {
