@@ -2,6 +2,7 @@
 // it, as often as they like, until they close the dialog. Nothing is ever overwritten.
 #pragma once
 
+#include "actions/VerifiedAction.h"
 #include "platform/ByteString.h"
 
 #include <QDialog>
@@ -11,6 +12,9 @@ public:
     explicit CCopyMoveDlg(QWidget* pParent = nullptr);
 
     void SetSourcePath(CString strPath) { m_strSourcePath = std::move(strPath); }
+    // The file as the search saw it, and the rest of its group: every transfer is checked
+    // against them right before it is made.
+    void SetRequest(CActionRequest request) { m_request = std::move(request); }
     // Prepares the dialog for the mode set in m_bCopy and runs it modally.
     int DoModal();
     // How many times the file was moved while the dialog was open.
@@ -24,9 +28,12 @@ private:
     void UpdateData(bool bSaveAndValidate);
     void OnBrowse();
     void OnDoCopy();
+    // The destination field changed: a folder that exists enables the transfer button.
+    void OnDestinationEdited();
 
     CString m_strDestFolder;
     CString m_strSourcePath;
+    CActionRequest m_request;
     int m_nMoved = 0;
 };
 
