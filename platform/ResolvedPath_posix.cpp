@@ -17,8 +17,9 @@ constexpr int FOLDER_OPEN_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 std::atomic<bool> g_bOpenat2Usable{true};
 std::atomic<bool> g_bResolveByWalk{false};
 
-// One call that refuses every link on the way. Returns 0, an errno, or ENOSYS when the call
-// is not there (an old kernel, or a sandbox that forbids it).
+// One call that refuses every link on the way. Returns 0, an errno, or ENOSYS when the walk
+// must do it instead (no such call on an old kernel or in a sandbox, or a path too long for
+// it).
 int OpenFolderNoLinks(const CString& strFolder, CFileDescriptor& fd) {
 #ifdef SYS_openat2
     if (g_bOpenat2Usable && !g_bResolveByWalk) {
@@ -30,6 +31,9 @@ int OpenFolderNoLinks(const CString& strFolder, CFileDescriptor& fd) {
             fd.Reset(static_cast<int>(nFd));
             return 0;
         }
+        // A path longer than the kernel takes in one piece is walked instead.
+        if (errno == ENAMETOOLONG)
+            return ENOSYS;
         if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
             return errno;
         g_bOpenat2Usable = false;

@@ -3,8 +3,11 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +95,37 @@ TEST_P(ResolvedPathTest, RelativePathsAndReadingOnlyRegularFiles) {
         EXPECT_EQ(fd.IsOpen(), c.nOpenError == 0) << c.pszPath;
     }
     ASSERT_EQ(chdir(szOld), 0);
+}
+
+// Deep trees exist: a path longer than PATH_MAX is resolved all the same.
+TEST_P(ResolvedPathTest, PathsLongerThanPathMax) {
+    CTempDir dir;
+    const std::string strPart(200, 'd');
+    std::string strPath = dir.Path();
+    int fd = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    while (strPath.size() <= PATH_MAX + 100) {
+        ASSERT_EQ(mkdirat(fd, strPart.c_str(), 0755), 0);
+        const int nNext = openat(fd, strPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(nNext, 0);
+        fd = nNext;
+        strPath += "/" + strPart;
+    }
+    const int nFile = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(nFile, 0);
+    CFileIdentity created;
+    ASSERT_TRUE(FileIdentityOfDescriptor(nFile, created));
+    close(nFile);
+    strPath += "/f.txt";
+    CResolvedPath resolved;
+    ASSERT_EQ(resolved.Resolve(strPath), 0);
+    CFileIdentity now;
+    ASSERT_EQ(resolved.IdentityNow(now), 0);
+    EXPECT_EQ(now, created);
+    EXPECT_EQ(resolved.Unlink(), 0);
+    EXPECT_NE(faccessat(fd, "f.txt", F_OK, AT_SYMLINK_NOFOLLOW), 0);
+    close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ResolvedPathTest, testing::Values(false, true),
