@@ -121,18 +121,24 @@ int CopyContents(int nSource, int nTarget, std::int64_t nSize) {
     return ftruncate(nTarget, nSize) == 0 ? 0 : errno;
 }
 
+// Whether a failure to set an attribute only means the target's file system cannot keep it
+// (a FAT stick has no owners and few modes): the copy is still the file, as a plain copy is.
+bool AttributeNotKept(int nError) {
+    return nError == EPERM || nError == EOPNOTSUPP || nError == EINVAL || nError == EACCES;
+}
+
 // Gives the copy the source's owner (where the process may), permission bits and times.
 int CopyAttributes(int nTarget, const struct stat& st) {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     if (fchown(nTarget, st.st_uid, st.st_gid) != 0) {
         // Not allowed to give the file away: keep at least the group where one may.
-        if (fchown(nTarget, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+        if (fchown(nTarget, static_cast<uid_t>(-1), st.st_gid) != 0 && !AttributeNotKept(errno))
             return errno;
     }
-    if (fchmod(nTarget, st.st_mode & 07777) != 0)
+    if (fchmod(nTarget, st.st_mode & 07777) != 0 && !AttributeNotKept(errno))
         return errno;
     const std::array<timespec, 2> times = {st.st_atim, st.st_mtim};
-    if (futimens(nTarget, times.data()) != 0)
+    if (futimens(nTarget, times.data()) != 0 && !AttributeNotKept(errno))
         return errno;
     return 0;
 }
