@@ -1,4 +1,4 @@
-// The desktop's trash, laid out as the freedesktop.org Trash specification says, so that file
+// The desktop's trash, laid out as the freedesktop.org trash standard says, so that file
 // managers list a trashed file and can put it back.
 //
 // A trash folder holds files/ (the trashed files) and info/ (one NAME.trashinfo per trashed
