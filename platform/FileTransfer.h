@@ -30,3 +30,6 @@ int MoveEntryNoReplace(int nSourceFolder, const CString& strSourceName, int nTar
 // Tests only: called after each piece of a copy with the bytes copied so far (null: none).
 using FnCopyProgress = void (*)(std::int64_t nCopied);
 void SetCopyProgressHook(FnCopyProgress pfnHook);
+// Tests only: write copies under a hidden temporary name, as on file systems that cannot make
+// an unnamed file.
+void SetCopyByTemporaryName(bool bTemporaryName);

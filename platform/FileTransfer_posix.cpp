@@ -21,6 +21,7 @@ constexpr std::int64_t COPY_PIECE_BYTES = 8 << 20;
 constexpr int TEMP_NAME_TRIES = 16;
 
 std::atomic<FnCopyProgress> g_pfnCopyProgress{nullptr};
+std::atomic<bool> g_bCopyByTemporaryName{false};
 
 void ReportProgress(std::int64_t nCopied) {
     if (const FnCopyProgress pfnHook = g_pfnCopyProgress.load())
@@ -147,11 +148,13 @@ int CopyAttributes(int nTarget, const struct stat& st) {
 // hidden file under a temporary name (returned in strTempName, to be removed on failure).
 int CreateUnnamedFile(int nFolder, CFileDescriptor& fd, CString& strTempName) {
     strTempName.clear();
-    fd.Reset(openat(nFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd)
-        return 0;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-        return errno;
+    if (!g_bCopyByTemporaryName) {
+        fd.Reset(openat(nFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (fd)
+            return 0;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return errno;
+    }
     std::random_device device;
     for (int nTry = 0; nTry < TEMP_NAME_TRIES; ++nTry) {
         const CString strName =
@@ -201,6 +204,10 @@ int OpenSourceFile(int nFolder, const char* pszName, CFileDescriptor& fd) {
 
 void SetCopyProgressHook(FnCopyProgress pfnHook) {
     g_pfnCopyProgress.store(pfnHook);
+}
+
+void SetCopyByTemporaryName(bool bTemporaryName) {
+    g_bCopyByTemporaryName.store(bTemporaryName);
 }
 
 int CopyOpenFileInto(int nSource, int nTargetFolder, const CString& strName) {

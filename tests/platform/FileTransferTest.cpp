@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -156,7 +158,56 @@ void PauseAfterFirstPiece(std::int64_t) {
         pause();
 }
 
-TEST(FileTransfer, CopyKilledPartWayLeavesNoFileUnderTheFinalName) {
+// Both ways a copy is written before it gets its name: an unnamed file, or a hidden temporary
+// name where the file system cannot make an unnamed file.
+class CopyWayTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetCopyByTemporaryName(GetParam()); }
+    void TearDown() override { SetCopyByTemporaryName(false); }
+};
+
+// The names in a folder, hidden ones included.
+std::vector<std::string> NamesIn(const std::string& strFolder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(strFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(CopyWayTest, CopiesCompletelyAndLeavesNoTemporaryFile) {
+    CTempDir dir;
+    const std::string strContent = SampleContent();
+    const std::string strSource = dir.WriteFile("src/file.bin", strContent);
+    const std::string strDest = dir.MakeDir("dest");
+    ASSERT_EQ(CopyFileNoReplace(strSource, strDest + "/file.bin"), 0);
+    EXPECT_EQ(ReadFileBytes(strDest + "/file.bin"), strContent);
+    dir.WriteFile("dest/taken.bin", "keep");
+    EXPECT_EQ(CopyFileNoReplace(strSource, strDest + "/taken.bin"), EEXIST);
+    EXPECT_EQ(ReadFileBytes(strDest + "/taken.bin"), "keep");
+    EXPECT_EQ(NamesIn(strDest), (std::vector<std::string>{"file.bin", "taken.bin"}));
+}
+
+// Runs in a child whose files may not grow past 4 KiB; returns through its exit status
+// whether the copy failed for that reason and left the folder as it was.
+[[noreturn]] void CopyUnderLimitLeavingNothing(const std::string& strSource,
+                                               const std::string& strDest) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int nError = CopyFileNoReplace(strSource, strDest + "/copy.bin");
+    _exit(nError == EFBIG && NamesIn(strDest).empty() ? 0 : 1);
+}
+
+TEST_P(CopyWayTest, FailedCopyLeavesNothingBehind) {
+    CTempDir dir;
+    const std::string strSource = dir.WriteFile("big.bin", SampleContent());
+    const std::string strDest = dir.MakeDir("dest");
+    EXPECT_EXIT(CopyUnderLimitLeavingNothing(strSource, strDest), testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(NamesIn(strDest).empty());
+}
+
+TEST_P(CopyWayTest, CopyKilledPartWayLeavesNoFileUnderTheFinalName) {
     CTempDir dir;
     const std::string strSource = dir / "big.bin";
     MakeSparse(strSource, off_t{256} << 20, {{0, 24 << 20}, {off_t{200} << 20, 1 << 20}});
@@ -183,9 +234,17 @@ TEST(FileTransfer, CopyKilledPartWayLeavesNoFileUnderTheFinalName) {
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL);
-    // Nothing under the final name, and no file left in the folder at all.
+    // Nothing under the final name. An unnamed file leaves nothing at all; a hidden
+    // temporary file is all a kill can leave in the other way.
     EXPECT_FALSE(Exists(strTarget));
-    EXPECT_TRUE(std::filesystem::is_empty(strDest));
+    const std::vector<std::string> names = NamesIn(strDest);
+    if (GetParam()) {
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].rfind(".twinsift-copy-", 0), 0u) << names[0];
+        unlink((strDest + "/" + names[0]).c_str());
+    } else {
+        EXPECT_TRUE(names.empty());
+    }
     // The same copy, left alone, completes, holes and all.
     ASSERT_EQ(CopyFileNoReplace(strSource, strTarget), 0);
     struct stat st {};
@@ -254,5 +313,8 @@ TEST(FileTransfer, KeepsOwnerModeTimesAndHoles) {
         unlink(strTarget.c_str());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, CopyWayTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TemporaryName" : "Unnamed"; });
 
 } // namespace
