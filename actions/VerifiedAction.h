@@ -13,6 +13,7 @@
 // its group as the copies to keep), the command line on each file of a group (its kept file).
 #pragma once
 
+#include "engine/CompareMethod.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 
@@ -33,9 +34,9 @@ struct CActionRequest {
     // The other files of its group (a kept file first, where there is one). A removing action
     // under a content method needs one of them to hold the same bytes still.
     std::vector<CActionFile> others;
-    // The comparison method of the search (engine/CompareMethod.h). Under the file-name method
-    // contents were never compared, so no equal copy is asked for.
-    int nMethod = 0;
+    // The comparison method of the search. Under the file-name method contents were never
+    // compared, so no equal copy is asked for; any other method (the default) asks for one.
+    int nMethod = METHOD_BYTES;
 };
 
 // Which check failed, or that every check held.
