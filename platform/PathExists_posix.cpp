@@ -6,3 +6,8 @@ bool PathFileExists(const CString& strPath) {
     struct stat st {};
     return !strPath.empty() && stat(strPath.c_str(), &st) == 0;
 }
+
+bool IsExistingFolder(const CString& strPath) {
+    struct stat st {};
+    return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

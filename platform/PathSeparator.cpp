@@ -7,3 +7,17 @@ CString JoinPath(const CString& strFolder, const CString& strName) {
     strPath += strName;
     return strPath;
 }
+
+void SplitPath(const CString& strPath, CString& strFolder, CString& strName) {
+    const std::size_t nSeparator = strPath.rfind(g_chPathSeparator);
+    if (nSeparator == CString::npos) {
+        strFolder.assign(1, '.');
+        strName.assign(strPath);
+        return;
+    }
+    if (nSeparator == 0)
+        strFolder.assign(1, g_chPathSeparator);
+    else
+        strFolder.assign(strPath, 0, nSeparator);
+    strName.assign(strPath, nSeparator + 1, CString::npos);
+}

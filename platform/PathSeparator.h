@@ -8,3 +8,7 @@ inline constexpr char g_chPathSeparator = '/';
 // folder + separator + name, with no second separator when the folder already ends in one
 // (a file-system root such as "/").
 CString JoinPath(const CString& strFolder, const CString& strName);
+
+// The folder part and the last component of a path: "/a/b" gives "/a" and "b", "/b" gives "/"
+// and "b", a bare "b" gives "." and "b". A path that ends in a separator gives an empty name.
+void SplitPath(const CString& strPath, CString& strFolder, CString& strName);

@@ -1,7 +1,6 @@
 #include "ui/CopyMoveDlg.h"
 
-#include "platform/ErrorCodes.h"
-#include "platform/FileTransfer.h"
+#include "platform/PathExists.h"
 #include "platform/PathSeparator.h"
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
@@ -12,8 +11,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <filesystem>
-#include <system_error>
 
 CString TransferTargetPath(const CString& strFolder, const CString& strSource) {
     const int nSeparator = ReverseFind(strSource, g_chPathSeparator);
@@ -28,6 +25,8 @@ CCopyMoveDlg::CCopyMoveDlg(QWidget* pParent) : QDialog(pParent) {
             [this] { OnDoCopy(); });
     connect(GetDlgItemAs<QPushButton>(*this, IDCANCEL), &QPushButton::clicked, this,
             [this] { reject(); });
+    connect(GetDlgItemAs<QLineEdit>(*this, IDC_DEST_FOLDER), &QLineEdit::textChanged, this,
+            [this] { OnDestinationEdited(); });
 }
 
 int CCopyMoveDlg::DoModal() {
@@ -41,8 +40,16 @@ void CCopyMoveDlg::OnInitDialog() {
         GetDlgItemAs<QPushButton>(*this, IDC_DO_COPY)->setText(QStringLiteral("Move File"));
         setWindowTitle(QStringLiteral("Move"));
     }
-    // Disabled until a browse gives a folder.
+    // Disabled until the field names a folder, picked or typed.
     GetDlgItem(*this, IDC_DO_COPY)->setEnabled(false);
+}
+
+void CCopyMoveDlg::OnDestinationEdited() {
+    const QByteArray bytes =
+        QFile::encodeName(GetDlgItemAs<QLineEdit>(*this, IDC_DEST_FOLDER)->text());
+    // Once enabled the button stays so; a transfer checks the folder again anyway.
+    if (IsExistingFolder(CString(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        GetDlgItem(*this, IDC_DO_COPY)->setEnabled(true);
 }
 
 void CCopyMoveDlg::UpdateData(bool bSaveAndValidate) {
@@ -71,32 +78,32 @@ void CCopyMoveDlg::OnDoCopy() {
         CMessageBox::AfxMessageBox(this, "Please select a destination folder.", EBoxIcon::Warning);
         return;
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(m_strDestFolder, error)) {
+    if (!IsExistingFolder(m_strDestFolder)) {
         CMessageBox::AfxMessageBox(this, "The destination folder doesn't exist.",
                                    EBoxIcon::Warning);
         return;
     }
     const CString strTarget = TransferTargetPath(m_strDestFolder, m_strSourcePath);
+    // The request names the file as the search saw it; the path shown here is the same one.
+    CActionRequest request = m_request;
+    request.file.strPath = m_strSourcePath;
     if (m_bCopy) {
-        if (const int nError = CopyFileNoReplace(m_strSourcePath, strTarget); nError != 0) {
-            CMessageBox::AfxMessageBox(this,
-                                       "The file could not be copied: " + ErrnoText(nError) + ".",
-                                       EBoxIcon::Warning);
+        if (const CActionResult result = VerifiedCopy(request.file, strTarget);
+            !result.Succeeded()) {
+            CMessageBox::AfxMessageBox(this, ActionResultText(result, "copied"), EBoxIcon::Warning);
             return;
         }
         CMessageBox::AfxMessageBox(this, "File copied successfully", EBoxIcon::Warning);
     } else {
-        int nError = 0;
+        CActionResult result;
         {
             CRemovalScope removal(m_pRemovals.get(), m_strSourcePath);
-            nError = MoveFileNoReplace(m_strSourcePath, strTarget);
-            if (nError == 0)
+            result = VerifiedMove(request, strTarget);
+            if (result.Succeeded())
                 removal.Done(m_strReplacement);
         }
-        if (nError != 0) {
-            CMessageBox::AfxMessageBox(
-                this, "The file could not be moved: " + ErrnoText(nError) + ".", EBoxIcon::Warning);
+        if (!result.Succeeded()) {
+            CMessageBox::AfxMessageBox(this, ActionResultText(result, "moved"), EBoxIcon::Warning);
             return;
         }
         ++m_nMoved;

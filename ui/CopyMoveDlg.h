@@ -2,6 +2,7 @@
 // it, as often as they like, until they close the dialog. Nothing is ever overwritten.
 #pragma once
 
+#include "actions/VerifiedAction.h"
 #include "platform/ByteString.h"
 #include "search/RemovalNotices.h"
 
@@ -13,6 +14,9 @@ public:
     explicit CCopyMoveDlg(QWidget* pParent = nullptr);
 
     void SetSourcePath(CString strPath) { m_strSourcePath = std::move(strPath); }
+    // The file as the search saw it, and the rest of its group: every transfer is checked
+    // against them right before it is made.
+    void SetRequest(CActionRequest request) { m_request = std::move(request); }
     // A move tells the running search (when there is one) that the source left its place, with
     // the file that remains equal to it (or none).
     void SetRemovalNotices(std::shared_ptr<CRemovalNotices> pRemovals, CString strReplacement) {
@@ -32,9 +36,12 @@ private:
     void UpdateData(bool bSaveAndValidate);
     void OnBrowse();
     void OnDoCopy();
+    // The destination field changed: a folder that exists enables the transfer button.
+    void OnDestinationEdited();
 
     CString m_strDestFolder;
     CString m_strSourcePath;
+    CActionRequest m_request;
     std::shared_ptr<CRemovalNotices> m_pRemovals;
     CString m_strReplacement;
     int m_nMoved = 0;

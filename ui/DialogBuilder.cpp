@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -27,6 +28,31 @@ QString ObjectNameFor(int nID) {
     return QStringLiteral("ctrl%1").arg(nID);
 }
 
+// Enter on a focused push button clicks that button, in every dialog. The buttons are not
+// auto-default (focus alone never makes one the dialog's default), so without this the key
+// would pass on to the dialog, which presses its default button instead: Enter on "Close"
+// would run a transfer.
+class CEnterClicksFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        if (pEvent->type() != QEvent::KeyPress)
+            return false;
+        const auto* pKey = static_cast<const QKeyEvent*>(pEvent);
+        if ((pKey->key() != Qt::Key_Return && pKey->key() != Qt::Key_Enter) ||
+            (pKey->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* pButton = qobject_cast<QPushButton*>(pWatched);
+        if (!pButton)
+            return false;
+        if (pButton->isEnabled())
+            pButton->click();
+        return true;
+    }
+};
+
 int MulDiv(int nValue, int nMul, int nDiv) {
     return (nValue * nMul + nDiv / 2) / nDiv;
 }
@@ -36,7 +62,8 @@ QWidget* MakeControl(const CControlTemplate& ctl, QDialog& dlg, QButtonGroup*& p
     switch (ctl.kind) {
     case EControlKind::PushButton: {
         auto* pButton = new QPushButton(strText, &dlg);
-        // Enter on a focused button clicks it; no button becomes the default by focus alone.
+        // No button becomes the default by focus alone; Enter on a focused button clicks it
+        // all the same (CEnterClicksFocusedButton).
         pButton->setAutoDefault(false);
         pButton->setDefault((ctl.nStyles & CS_DEFAULT) != 0);
         return pButton;
@@ -122,6 +149,7 @@ void BuildDialog(QDialog& dlg, const CDialogTemplate& tmpl) {
 
     // Radio buttons between two group starts exclude each other.
     QButtonGroup* pRadioGroup = nullptr;
+    auto* pEnterFilter = new CEnterClicksFocusedButton(&dlg);
     for (const CControlTemplate& ctl : tmpl.controls) {
         if ((ctl.nStyles & CS_GROUP) != 0)
             pRadioGroup = nullptr;
@@ -147,6 +175,8 @@ void BuildDialog(QDialog& dlg, const CDialogTemplate& tmpl) {
             pWidget->setFocusPolicy((ctl.nStyles & CS_TABSTOP) != 0 ? Qt::StrongFocus
                                                                     : Qt::ClickFocus);
         pWidget->setEnabled((ctl.nStyles & CS_DISABLED) == 0);
+        if (ctl.kind == EControlKind::PushButton)
+            pWidget->installEventFilter(pEnterFilter);
     }
     dlg.setFixedSize(toRect(0, 0, tmpl.cx, tmpl.cy).size());
 }

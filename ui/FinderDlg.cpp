@@ -9,6 +9,7 @@
 #include "ui/DialogBuilder.h"
 #include "ui/FinderApp.h"
 #include "ui/LinkLabel.h"
+#include "ui/MessageBox.h"
 #include "ui/SearchEvent.h"
 
 #include <QCheckBox>
@@ -155,7 +156,7 @@ void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
         OnSearchFinished(msg.nLParam == SEARCH_INCOMPLETE);
         break;
     case UWM_DUPLICATE_FOUND:
-        OnDuplicateFound(msg.strWParam, msg.strLParam);
+        OnDuplicateFound(msg.strWParam, msg.strLParam, msg.idWParam, msg.idLParam);
         break;
     case UWM_FILE_SCANNED:
         OnFileScanned(msg.strWParam);
@@ -178,13 +179,9 @@ void CFinderDlg::keyPressEvent(QKeyEvent* pEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (pEvent->modifiers() == Qt::NoModifier || pEvent->modifiers() == Qt::KeypadModifier) {
-            // Enter on a focused push button clicks it; anywhere else it is the OK command.
-            if (auto* pButton = qobject_cast<QPushButton*>(focusWidget())) {
-                if (pButton->isEnabled())
-                    pButton->click();
-            } else {
-                OnOK();
-            }
+            // Outside a push button (which clicks itself, see DialogBuilder) Enter is the OK
+            // command.
+            OnOK();
             pEvent->accept();
             return;
         }
@@ -209,6 +206,11 @@ void CFinderDlg::OnCloseButton() {
 }
 
 void CFinderDlg::OnOK() {
+    // A stray Enter must not throw results away unasked: with results in the tree it asks
+    // first, as a close during a search does (which ConfirmClose asks itself).
+    if (!m_bSearching && m_tree->topLevelItemCount() > 0 &&
+        CMessageBox::Question(this, "Do you want to close the application?", "Confirm") != IDYES)
+        return;
     if (!ConfirmClose())
         return;
     UpdateData(true);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 #include "search/SearchParams.h"
 
 #include <QByteArray>
@@ -17,10 +18,12 @@
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
+#include <QMetaType>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+struct CActionRequest;
 class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
@@ -42,6 +45,11 @@ CString FormatGroupLabel(int nCount, std::uint64_t dwSize);
 // The item data role that holds the full path bytes of a file entry, exactly as the worker
 // reported them (the label shows them decoded and cannot always give them back).
 inline constexpr int kPathRole = Qt::UserRole + 1;
+// The item data role that holds a file entry's CFileIdentity: the file the search saw at that
+// path, which every action checks the path still names.
+inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;
+
+Q_DECLARE_METATYPE(CFileIdentity)
 
 class CFinderDlg : public QDialog {
 public:
@@ -110,8 +118,11 @@ private:
 
     // Result tree.
     void OnResetResults();
-    // Returns 0 after a recorded report, 1 after a dropped one.
-    int OnDuplicateFound(const CString& strRepresentative, const CString& strDuplicate);
+    // Returns 0 after a recorded report, 1 after a dropped one. The identities are those the
+    // worker recorded; an unknown one is taken from the disk when the entry is added.
+    int OnDuplicateFound(const CString& strRepresentative, const CString& strDuplicate,
+                         const CFileIdentity& idRepresentative = {},
+                         const CFileIdentity& idDuplicate = {});
     void OnSelChangedResults();
     // Drops the group's lookup entry for its current first file entry.
     void UnmapGroup(QTreeWidgetItem* pGroup);
@@ -119,6 +130,12 @@ private:
     // File actions on the selected file entry.
     // The selected file entry and its path; null when nothing or a group is selected.
     QTreeWidgetItem* SelectedFileEntry(CString& strPath) const;
+    // What a verified action on the entry needs: its path and recorded identity, the other
+    // entries of its group as the copies that must remain, and the method of the results.
+    CActionRequest ActionRequestFor(const QTreeWidgetItem* pEntry) const;
+    // The entry's file has left its place (deleted, moved, or found already gone): the entry
+    // leaves the tree.
+    void OnFileLeftItsPlace(QTreeWidgetItem* pEntry);
     void OnDelete();
     void OnCopy();
     void OnMove();
@@ -156,4 +173,6 @@ private:
     // it made before it heard of the removal is filed under it.
     QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
+    // The comparison method of the search whose results the tree holds.
+    int m_nResultsMethod = 0;
 };

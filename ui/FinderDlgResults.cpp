@@ -2,6 +2,7 @@
 // 1-based index into m_groups) with the file entries beneath it (item data 0), the
 // representative first. Groups are found by their first entry's path through a hash kept beside
 // the tree, so a report costs the same however many groups there are.
+#include "engine/CompareMethod.h"
 #include "ui/FinderDlg.h"
 
 #include <QByteArray>
@@ -13,12 +14,18 @@
 
 namespace {
 
-QTreeWidgetItem* NewFileEntry(QTreeWidgetItem* pGroup, const CString& strPath) {
+QTreeWidgetItem* NewFileEntry(QTreeWidgetItem* pGroup, const CString& strPath,
+                              CFileIdentity identity) {
     auto* pEntry = new QTreeWidgetItem(pGroup);
     const QByteArray bytes = QByteArray::fromStdString(strPath);
     pEntry->setText(0, QFile::decodeName(bytes));
     pEntry->setData(0, Qt::UserRole, 0);
     pEntry->setData(0, kPathRole, bytes);
+    // Where the worker recorded none, the file as it is now; a file already gone keeps an
+    // unknown identity, which no action accepts.
+    if (!identity.IsKnown())
+        FileIdentityOf(strPath, identity);
+    pEntry->setData(0, FILE_IDENTITY_ROLE, QVariant::fromValue(identity));
     return pEntry;
 }
 
@@ -51,20 +58,27 @@ void CFinderDlg::OnResetResults() {
     m_replacedRepresentatives.clear();
     ++m_nResets;
     m_nDuplicates = 0;
+    // Only a running search resets the results, and its method was set before it started.
+    m_nResultsMethod = CompareMethod;
     // The status line keeps its text.
 }
 
-int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strDuplicate) {
+int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strDuplicate,
+                                 const CFileIdentity& idReported,
+                                 const CFileIdentity& idDuplicate) {
     // A report about a representative removed since the worker made it belongs to the file
-    // that took its place.
+    // that took its place (whose identity is then taken anew).
     CString strRepresentative = strReported;
+    CFileIdentity idRepresentative = idReported;
     qsizetype nSteps = m_replacedRepresentatives.size();
     for (auto it = m_replacedRepresentatives.constFind(QByteArray::fromStdString(strReported));
          it != m_replacedRepresentatives.cend() && !FindGroup(strRepresentative) && nSteps-- > 0;
-         it = m_replacedRepresentatives.constFind(it.value()))
+         it = m_replacedRepresentatives.constFind(it.value())) {
         strRepresentative.assign(it.value().constData(), static_cast<std::size_t>(it->size()));
+        idRepresentative = {};
+    }
     if (QTreeWidgetItem* pGroup = FindGroup(strRepresentative)) {
-        NewFileEntry(pGroup, strDuplicate);
+        NewFileEntry(pGroup, strDuplicate, idDuplicate);
         GroupInfo& info = m_groups[GroupIndexOf(pGroup) - 1];
         ++info.nCount;
         // The size is not read again.
@@ -81,8 +95,8 @@ int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strD
         auto pNewGroup = std::make_unique<QTreeWidgetItem>();
         SetGroupLabel(pNewGroup.get(), m_groups.back());
         pNewGroup->setData(0, Qt::UserRole, static_cast<qulonglong>(m_groups.size()));
-        NewFileEntry(pNewGroup.get(), strRepresentative);
-        NewFileEntry(pNewGroup.get(), strDuplicate);
+        NewFileEntry(pNewGroup.get(), strRepresentative, idRepresentative);
+        NewFileEntry(pNewGroup.get(), strDuplicate, idDuplicate);
         QTreeWidgetItem* pGroupItem = pNewGroup.get();
         m_tree->addTopLevelItem(pNewGroup.release()); // the tree owns it from here
         m_groupByFirstPath.insert(QByteArray::fromStdString(strRepresentative), pGroupItem);

@@ -2,12 +2,14 @@
 #include "platform/ErrorCodes.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/PathExists.h"
+#include "platform/PathSeparator.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,42 @@ TEST(PathExists, FilesAndFoldersExist) {
     EXPECT_TRUE(PathFileExists(dir.WriteFile("f", "")));
     EXPECT_FALSE(PathFileExists(dir / "missing"));
     EXPECT_FALSE(PathFileExists(""));
+}
+
+TEST(PathExists, OnlyFoldersAreFolders) {
+    CTempDir dir;
+    const std::string strFile = dir.WriteFile("f", "");
+    ASSERT_EQ(symlink(dir.Path().c_str(), (dir / "link").c_str()), 0);
+    const std::pair<std::string, bool> cases[] = {
+        {dir.Path(), true},       {dir / "link", true}, {strFile, false},
+        {dir / "missing", false}, {"", false},
+    };
+    for (const auto& [strPath, bFolder] : cases)
+        EXPECT_EQ(IsExistingFolder(strPath), bFolder) << strPath;
+}
+
+TEST(PathSeparator, SplitsFolderAndLastName) {
+    struct Case {
+        const char* pszPath;
+        const char* pszFolder;
+        const char* pszName;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "/a/b", "c.txt"},
+        {"/c.txt", "/", "c.txt"},
+        {"c.txt", ".", "c.txt"},
+        {"a/b/", "a/b", ""},
+        {"/", "/", ""},
+        {"", ".", ""},
+        {"a\\b", ".", "a\\b"},
+    };
+    for (const Case& c : cases) {
+        CString strFolder = "x";
+        CString strName = "y";
+        SplitPath(c.pszPath, strFolder, strName);
+        EXPECT_EQ(strFolder, c.pszFolder) << c.pszPath;
+        EXPECT_EQ(strName, c.pszName) << c.pszPath;
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Delete, Copy and Move on the selected duplicate, through the real buttons and the real
 // Copy/Move dialog, on fixture files.
+#include "actions/VerifiedAction.h"
+#include "engine/CompareMethod.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FileIdentity.h"
 #include "res/ResourceIds.h"
 #include "search/SearchMessages.h"
 #include "tests/support/TempDir.h"
@@ -17,14 +20,16 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
 
 bool Exists(const std::string& strPath) {
     struct stat st {};
-    return ::stat(strPath.c_str(), &st) == 0;
+    return ::lstat(strPath.c_str(), &st) == 0;
 }
 
 TEST(TransferTarget, JoinsFolderAndFileName) {
@@ -150,18 +155,112 @@ TEST_F(FileActionsTest, DeleteAsksAndRemovesFileThenEntry) {
     EXPECT_EQ(boxes.Boxes().size(), 3u);
 }
 
-TEST_F(FileActionsTest, DeleteThatFailsKeepsTheEntryAndSaysWhy) {
+// What happened to the files between the search and the Delete, and what the Delete of the
+// group's second entry (sub1/a.txt) must then do.
+struct CDeleteCase {
+    const char* pszName;
+    int nMethod;
+    std::function<void(const CTempDir&)> fnChange;
+    // The second box's text: a warning (the entry and the file stay) or, for a file already
+    // gone, the information that its entry left.
+    std::string strBox;
+    EBoxIcon icon;
+    bool bEntryLeaves;
+};
+
+TEST_F(FileActionsTest, DeleteChecksTheFileAndTheCopiesThatRemain) {
+    const std::string strChanged = ActionResultText({EActionCheck::FileChanged, 0}, "deleted");
+    const std::string strNoCopy = ActionResultText({EActionCheck::NoOtherCopy, 0}, "deleted");
+    const std::string strPath = ActionResultText({EActionCheck::PathChanged, 0}, "deleted");
+    const std::string strGone =
+        "The file was already gone; its entry has been taken out of the list.";
+    const CDeleteCase cases[] = {
+        {"AlreadyGone", METHOD_NAME,
+         [](const CTempDir& d) { ::unlink((d / "sub1/a.txt").c_str()); }, strGone,
+         EBoxIcon::Information, true},
+        {"FolderAlreadyGone", METHOD_BYTES,
+         [](const CTempDir& d) { std::filesystem::remove_all(d / "sub1"); }, strGone,
+         EBoxIcon::Information, true},
+        {"FileChanged", METHOD_NAME, [](const CTempDir& d) { d.WriteFile("sub1/a.txt", "other!"); },
+         strChanged, EBoxIcon::Warning, false},
+        {"ParentFolderSwappedForALink", METHOD_NAME,
+         [](const CTempDir& d) {
+             ::rename((d / "sub1").c_str(), (d / "old").c_str());
+             ::symlink((d / "outside").c_str(), (d / "sub1").c_str());
+         },
+         strPath, EBoxIcon::Warning, false},
+        {"RepresentativeChangedDuplicateDeleted", METHOD_BYTES,
+         [](const CTempDir& d) {
+             d.WriteFile("a.txt", "changed");
+             ::unlink((d / "sub2/a.txt").c_str());
+         },
+         strNoCopy, EBoxIcon::Warning, false},
+        {"OtherCopiesAreHardLinksOfIt", METHOD_MD5,
+         [](const CTempDir& d) {
+             for (const char* pszOther : {"a.txt", "sub2/a.txt"}) {
+                 ::unlink((d / pszOther).c_str());
+                 ::link((d / "sub1/a.txt").c_str(), (d / pszOther).c_str());
+             }
+         },
+         strNoCopy, EBoxIcon::Warning, false},
+    };
+    for (const CDeleteCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir dir;
+        const std::string strRep = dir.WriteFile("a.txt", "same");
+        const std::string strTarget = dir.WriteFile("sub1/a.txt", "same");
+        const std::string strOther = dir.WriteFile("sub2/a.txt", "same");
+        const std::string strOutside = dir.WriteFile("outside/a.txt", "same");
+        CompareMethod = c.nMethod;
+        Reset();
+        Report(strRep, strTarget);
+        Report(strRep, strOther);
+        const std::string strBefore = ReadFileBytes(strTarget);
+        c.fnChange(dir);
+        const std::string strAfterChange = ReadFileBytes(strTarget);
+        CBoxRecorder boxes;
+        Select(Group(0)->child(1));
+        boxes.PresetAnswer(IDYES);
+        Click(*m_pDlg, IDC_DELETE);
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[1].strText, c.strBox);
+        EXPECT_EQ(boxes.Boxes()[1].icon, c.icon);
+        EXPECT_EQ(m_pDlg->DuplicateCount(), c.bEntryLeaves ? 1 : 2);
+        EXPECT_EQ(Group(0)->childCount(), c.bEntryLeaves ? 2 : 3);
+        // Nothing was deleted: whatever stands at the path now is still there, and neither the
+        // file the search never saw nor the swapped-away folder was touched.
+        EXPECT_EQ(ReadFileBytes(strTarget), strAfterChange);
+        EXPECT_EQ(ReadFileBytes(strOutside), "same");
+        if (Exists(dir / "old/a.txt")) {
+            EXPECT_EQ(ReadFileBytes(dir / "old/a.txt"), strBefore);
+        }
+    }
+    CompareMethod = METHOD_NAME;
+}
+
+// The worker records each file's identity as it reports it; a file changed before the report
+// is even handled is refused, though it exists and has the same name.
+TEST_F(FileActionsTest, DeleteComparesWithTheIdentityTheSearchRecorded) {
     CBoxRecorder boxes;
-    ASSERT_EQ(::unlink(m_strA1.c_str()), 0);
-    Select(Group(0)->child(1));
+    const std::string strRep = m_dir.WriteFile("r/x.txt", "xx");
+    const std::string strDup = m_dir.WriteFile("d/x.txt", "xx");
+    CSearchMessage msg(UWM_DUPLICATE_FOUND, strRep, strDup);
+    ASSERT_TRUE(FileIdentityOf(strRep, msg.idWParam));
+    ASSERT_TRUE(FileIdentityOf(strDup, msg.idLParam));
+    // Replaced by another file of the same content before the dialog sees the report.
+    const std::string strNew = m_dir.WriteFile("d/new.txt", "xx");
+    ASSERT_EQ(::rename(strNew.c_str(), strDup.c_str()), 0);
+    SendSearchMessage(*m_pDlg, std::move(msg));
+    QTreeWidgetItem* pGroup = m_pDlg->FindGroup(strRep);
+    ASSERT_NE(pGroup, nullptr);
+    Select(pGroup->child(1));
     boxes.PresetAnswer(IDYES);
     Click(*m_pDlg, IDC_DELETE);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].strText,
-              "The file could not be deleted: " + ErrnoText(ENOENT) + ".");
-    EXPECT_EQ(boxes.Boxes()[1].icon, EBoxIcon::Warning);
-    EXPECT_EQ(Group(0)->childCount(), 3);
-    EXPECT_EQ(m_pDlg->DuplicateCount(), 3);
+              ActionResultText({EActionCheck::FileChanged, 0}, "deleted"));
+    EXPECT_TRUE(Exists(strDup));
+    EXPECT_EQ(pGroup->childCount(), 2);
 }
 
 TEST_F(FileActionsTest, CopyIntoAPickedFolderNeverOverwrites) {
@@ -329,6 +428,98 @@ TEST_F(FileActionsTest, EscapeClosesTheCopyMoveDialog) {
     EXPECT_TRUE(driver.Done());
     EXPECT_TRUE(bClosed);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Enter on a focused push button of the Copy/Move dialog clicks that button, never the
+// dialog's default "Copy File"/"Move File".
+TEST_F(FileActionsTest, EnterClicksTheFocusedButtonOfTheCopyMoveDialog) {
+    enum class EFocus { Close, Browse, Transfer };
+    struct Case {
+        const char* pszName;
+        EFocus focus;
+        bool bMoved;
+        bool bDialogOpen;
+        int nBrowses;
+    };
+    const Case cases[] = {
+        {"Close", EFocus::Close, false, false, 0},
+        {"Browse", EFocus::Browse, false, true, 1},
+        {"Transfer", EFocus::Transfer, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Reset();
+        const std::string strRep = m_dir.WriteFile(std::string(c.pszName) + "/r.txt", "rr");
+        const std::string strDup = m_dir.WriteFile(std::string(c.pszName) + "/s/r.txt", "rr");
+        const std::string strDest = m_dir.MakeDir(std::string(c.pszName) + "/dest");
+        Report(strRep, strDup);
+        Select(Group(0)->child(1));
+        CBoxRecorder boxes;
+        CModalDriver driver;
+        bool bOpenAfter = false;
+        int nBrowses = 0;
+        OnCopyMoveDialog(driver, [&](CCopyMoveDlg& dlg) {
+            // A typed folder enables the transfer button; the browser is not needed.
+            GetDlgItemAs<QLineEdit>(dlg, IDC_DEST_FOLDER)->setText(QString::fromStdString(strDest));
+            ASSERT_TRUE(GetDlgItem(dlg, IDC_DO_COPY)->isEnabled());
+            CFolderPicker::SetFolderSource([&](QWidget*, QFileDialog::Options) {
+                ++nBrowses;
+                return QUrl();
+            });
+            const int nID = c.focus == EFocus::Close    ? IDCANCEL
+                            : c.focus == EFocus::Browse ? IDC_DEST_BROWSE
+                                                        : IDC_DO_COPY;
+            QWidget* pButton = GetDlgItem(dlg, nID);
+            pButton->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(pButton, Qt::Key_Return);
+            bOpenAfter = dlg.isVisible();
+        });
+        Click(*m_pDlg, IDC_MOVE);
+        CFolderPicker::SetFolderSource({});
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(bOpenAfter, c.bDialogOpen);
+        EXPECT_EQ(nBrowses, c.nBrowses);
+        EXPECT_EQ(Exists(strDest + "/r.txt"), c.bMoved);
+        EXPECT_EQ(Exists(strDup), !c.bMoved);
+        EXPECT_EQ(m_pTree->topLevelItemCount(), c.bMoved ? 0 : 1);
+    }
+}
+
+TEST_F(FileActionsTest, TypedFolderEnablesTheTransferButton) {
+    CModalDriver driver;
+    Select(Group(0)->child(1));
+    std::vector<std::pair<std::string, bool>> seen;
+    OnCopyMoveDialog(driver, [&](CCopyMoveDlg& dlg) {
+        auto* pEdit = GetDlgItemAs<QLineEdit>(dlg, IDC_DEST_FOLDER);
+        for (const std::string& strText :
+             {m_dir / "missing", m_strRepA, std::string(), m_dir.Path()}) {
+            pEdit->setText(QString::fromStdString(strText));
+            seen.emplace_back(strText, GetDlgItem(dlg, IDC_DO_COPY)->isEnabled());
+        }
+    });
+    Click(*m_pDlg, IDC_COPY);
+    EXPECT_TRUE(driver.Done());
+    // Nothing but an existing folder enables it.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {m_dir / "missing", false},
+                        {m_strRepA, false},
+                        {"", false},
+                        {m_dir.Path(), true},
+                    }));
+}
+
+TEST_F(FileActionsTest, EnterOutsideAButtonAsksFirstWhileResultsAreShown) {
+    for (const int nAnswer : {IDNO, IDYES}) {
+        CBoxRecorder boxes;
+        boxes.PresetAnswer(nAnswer);
+        m_pTree->setFocus();
+        QTest::keyClick(m_pTree, Qt::Key_Return);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].strText, "Do you want to close the application?");
+        EXPECT_EQ(boxes.Boxes()[0].strCaption, "Confirm");
+        EXPECT_EQ(m_pDlg->isVisible(), nAnswer == IDNO);
+    }
+    EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
 }
 
 TEST_F(FileActionsTest, ResetDuringAModalWindowLeavesNoStaleEntry) {

@@ -1,0 +1,211 @@
+#include "actions/VerifiedAction.h"
+
+#include "engine/CompareMethod.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileHandle.h"
+#include "platform/FileTransfer.h"
+#include "platform/PathSeparator.h"
+#include "platform/ResolvedPath.h"
+#include "platform/Trash.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t COMPARE_CHUNK_BYTES = 256 * 1024;
+
+CActionResult Fail(EActionCheck check, int nError = 0) {
+    return {check, nError};
+}
+
+// The failure that an errno of a resolution or examination stands for.
+CActionResult FailFromErrno(int nError) {
+    switch (nError) {
+    case ENOENT:
+        return Fail(EActionCheck::FileGone);
+    case ELOOP:
+    case ENOTDIR:
+        return Fail(EActionCheck::PathChanged);
+    default:
+        return Fail(EActionCheck::NotChecked, nError);
+    }
+}
+
+// Resolves the file's path and checks that it still names the recorded file, unchanged.
+CActionResult CheckIdentity(const CActionFile& file, CResolvedPath& resolved) {
+    if (const int nError = resolved.Resolve(file.strPath))
+        return FailFromErrno(nError);
+    CFileIdentity now;
+    if (const int nError = resolved.IdentityNow(now))
+        return FailFromErrno(nError);
+    if (!file.identity.IsKnown() || !(now == file.identity))
+        return Fail(EActionCheck::FileChanged);
+    return {};
+}
+
+// Reads until the buffer is full or the file ends.
+DWORD ReadFull(CFileHandle& file, char* pBuffer, std::size_t nWant, std::size_t& nGot) {
+    nGot = 0;
+    while (nGot < nWant) {
+        std::size_t nRead = 0;
+        if (const DWORD dwError = file.Read(pBuffer + nGot, nWant - nGot, nRead))
+            return dwError;
+        if (nRead == 0)
+            break;
+        nGot += nRead;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Whether two open files hold the same bytes; false also when either cannot be read.
+bool SameBytes(CFileHandle& first, CFileHandle& second) {
+    std::unique_ptr<char[]> pFirst;
+    std::unique_ptr<char[]> pSecond;
+    try {
+        pFirst = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
+        pSecond = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (;;) {
+        std::size_t nFirst = 0;
+        std::size_t nSecond = 0;
+        if (ReadFull(first, pFirst.get(), COMPARE_CHUNK_BYTES, nFirst) != ERROR_SUCCESS ||
+            ReadFull(second, pSecond.get(), COMPARE_CHUNK_BYTES, nSecond) != ERROR_SUCCESS)
+            return false;
+        if (nFirst != nSecond || std::memcmp(pFirst.get(), pSecond.get(), nFirst) != 0)
+            return false;
+        if (nFirst < COMPARE_CHUNK_BYTES)
+            return true;
+    }
+}
+
+// Whether one of the other files still exists, is a different file, and holds the same bytes
+// as the checked file. Each is resolved without links and read through its own descriptor.
+bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& identity,
+                        const std::vector<CActionFile>& others) {
+    for (const CActionFile& other : others) {
+        CResolvedPath otherPath;
+        CFileDescriptor otherFd;
+        CFileIdentity otherNow;
+        if (otherPath.Resolve(other.strPath) != 0 || otherPath.OpenForReading(otherFd) != 0 ||
+            !FileIdentityOfDescriptor(otherFd.Get(), otherNow))
+            continue;
+        // The same file under another name (a hard link, a bind mount) is no copy at all.
+        if (otherNow.SameFileAs(identity) || otherNow.nSize != identity.nSize)
+            continue;
+        CFileDescriptor fileFd;
+        CFileIdentity fileNow;
+        if (resolved.OpenForReading(fileFd) != 0 ||
+            !FileIdentityOfDescriptor(fileFd.Get(), fileNow) || !(fileNow == identity))
+            return false;
+        CFileHandle file(fileFd.Release());
+        CFileHandle otherFile(otherFd.Release());
+        if (SameBytes(file, otherFile))
+            return true;
+    }
+    return false;
+}
+
+// Every check that an action which takes the file away needs.
+CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& resolved) {
+    if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
+        return result;
+    if (request.nMethod == METHOD_NAME)
+        return {};
+    if (!AnotherCopyRemains(resolved, request.file.identity, request.others))
+        return Fail(EActionCheck::NoOtherCopy);
+    // Reading took a while: the file must still be the one that was compared.
+    CFileIdentity now;
+    if (const int nError = resolved.IdentityNow(now))
+        return FailFromErrno(nError);
+    if (!(now == request.file.identity))
+        return Fail(EActionCheck::FileChanged);
+    return {};
+}
+
+// The target folder (as named: the user chose it) and the new name in it.
+int OpenTarget(const CString& strTarget, CFileDescriptor& folder, CString& strName) {
+    CString strFolder;
+    SplitPath(strTarget, strFolder, strName);
+    if (strName.empty())
+        return EINVAL;
+    return OpenFolder(strFolder, folder);
+}
+
+} // namespace
+
+CActionResult VerifiedDelete(const CActionRequest& request) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
+        return result;
+    return {EActionCheck::Passed, resolved.Unlink()};
+}
+
+CActionResult VerifiedTrash(const CActionRequest& request, const CString& strHomeTrash,
+                            CTrashedFile* pTrashed) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
+        return result;
+    return {EActionCheck::Passed,
+            TrashEntry(resolved, request.file.strPath, strHomeTrash, pTrashed)};
+}
+
+CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
+        return result;
+    CFileDescriptor folder;
+    CString strName;
+    if (const int nError = OpenTarget(strTarget, folder, strName))
+        return {EActionCheck::Passed, nError};
+    return {EActionCheck::Passed,
+            MoveEntryNoReplace(resolved.ParentFd(), resolved.Name(), folder.Get(), strName)};
+}
+
+CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckIdentity(file, resolved); !result.Succeeded())
+        return result;
+    // The copy reads through the descriptor whose identity was checked.
+    CFileDescriptor source;
+    CFileIdentity now;
+    if (const int nError = resolved.OpenForReading(source))
+        return FailFromErrno(nError);
+    if (!FileIdentityOfDescriptor(source.Get(), now) || !(now == file.identity))
+        return Fail(EActionCheck::FileChanged);
+    CFileDescriptor folder;
+    CString strName;
+    if (const int nError = OpenTarget(strTarget, folder, strName))
+        return {EActionCheck::Passed, nError};
+    return {EActionCheck::Passed, CopyOpenFileInto(source.Get(), folder.Get(), strName)};
+}
+
+CString ActionResultText(const CActionResult& result, const char* pszDone) {
+    switch (result.check) {
+    case EActionCheck::Passed:
+        if (result.nError == 0)
+            return {};
+        return CStringFormat("The file could not be %s: %s.", pszDone,
+                             ErrnoText(result.nError).c_str());
+    case EActionCheck::PathChanged:
+        return "Nothing was done: a folder on the file's path has been replaced or is now a "
+               "link, so the path may lead somewhere the search never looked.";
+    case EActionCheck::FileGone:
+        return "Nothing was done: the file no longer exists.";
+    case EActionCheck::FileChanged:
+        return "Nothing was done: the file has been changed or replaced since the search "
+               "found it.";
+    case EActionCheck::NoOtherCopy:
+        return "Nothing was done: no other file of its group still exists with the same "
+               "content, so this may be the only copy.";
+    case EActionCheck::NotChecked:
+        return CStringFormat("Nothing was done: the file could not be checked: %s.",
+                             ErrnoText(result.nError).c_str());
+    }
+    return {};
+}

@@ -1,0 +1,326 @@
+#include "platform/FileDescriptor.h"
+#include "platform/FileFind.h"
+#include "platform/PathSeparator.h"
+#include "platform/ResolvedPath.h"
+#include "platform/Trash.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <limits.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t NAME_LIMIT = NAME_MAX;
+constexpr std::string_view INFO_SUFFIX = ".trashinfo";
+constexpr int MAX_NAME_NUMBER = 100000;
+constexpr mode_t TRASH_FOLDER_MODE = 0700;
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Which mount a folder or file belongs to: its device, and the mount's own number where the
+// kernel gives one (two mounts of one file system share the device, and a rename between them
+// fails all the same).
+struct CMountKey {
+    dev_t nDevice = 0;
+    std::uint64_t nMountId = 0;
+    bool operator==(const CMountKey&) const = default;
+};
+
+int MountKeyAt(int nFolder, const char* pszName, int nFlags, CMountKey& key) {
+    struct statx stx {};
+    if (statx(nFolder, pszName, nFlags, STATX_MNT_ID, &stx) != 0)
+        return errno;
+    key.nDevice = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    key.nMountId = (stx.stx_mask & STATX_MNT_ID) != 0 ? stx.stx_mnt_id : 0;
+    return 0;
+}
+
+// The path made absolute against the working folder, with "." and empty components dropped
+// and ".." taken lexically (the path was resolved without links, so that is what it means).
+CString AbsolutePath(const CString& strPath) {
+    const CString strFull = MakeAbsolutePath(strPath);
+    CString strResult;
+    std::size_t nPos = 0;
+    while (nPos <= strFull.size()) {
+        std::size_t nEnd = strFull.find(g_chPathSeparator, nPos);
+        if (nEnd == CString::npos)
+            nEnd = strFull.size();
+        const CString strPart = strFull.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (strPart.empty() || strPart == ".")
+            continue;
+        if (strPart == "..") {
+            const std::size_t nLast = strResult.rfind(g_chPathSeparator);
+            strResult.erase(nLast == CString::npos ? 0 : nLast);
+            continue;
+        }
+        strResult += g_chPathSeparator;
+        strResult += strPart;
+    }
+    return strResult.empty() ? CString(1, g_chPathSeparator) : strResult;
+}
+
+CString ParentOf(const CString& strAbsolute) {
+    const std::size_t nSlash = strAbsolute.rfind(g_chPathSeparator);
+    return nSlash == 0 || nSlash == CString::npos ? CString(1, g_chPathSeparator)
+                                                  : strAbsolute.substr(0, nSlash);
+}
+
+// The top folder of the mount that holds strFolder (absolute): the highest folder on its path
+// that is still on that mount.
+int FindTopFolder(const CString& strFolder, const CMountKey& mount, CString& strTop) {
+    strTop = strFolder;
+    while (strTop.size() > 1) {
+        const CString strUp = ParentOf(strTop);
+        CMountKey upKey;
+        if (const int nError = MountKeyAt(AT_FDCWD, strUp.c_str(), 0, upKey))
+            return nError;
+        if (!(upKey == mount))
+            break;
+        strTop = strUp;
+    }
+    return 0;
+}
+
+// Opens the folder strName in nParent, making it first when it is missing. A link, or anything
+// but a folder, is refused; so is a folder of another user where bOwnOnly asks for our own.
+int OpenOrMakeFolder(int nParent, const char* pszName, bool bOwnOnly, CFileDescriptor& fd) {
+    if (mkdirat(nParent, pszName, TRASH_FOLDER_MODE) != 0 && errno != EEXIST)
+        return errno;
+    CFileDescriptor folder(openat(nParent, pszName, FOLDER_FLAGS));
+    if (!folder)
+        return errno == ENOTDIR ? ELOOP : errno;
+    struct stat st {};
+    if (fstat(folder.Get(), &st) != 0)
+        return errno;
+    if (bOwnOnly && st.st_uid != geteuid())
+        return EACCES;
+    fd = std::move(folder);
+    return 0;
+}
+
+// Makes every missing folder of an absolute path (the home trash may not exist yet).
+int OpenOrMakeFolderPath(const CString& strFolder, CFileDescriptor& fd) {
+    CFileDescriptor current(open("/", FOLDER_FLAGS));
+    if (!current)
+        return errno;
+    std::size_t nPos = 1;
+    while (nPos < strFolder.size()) {
+        std::size_t nEnd = strFolder.find(g_chPathSeparator, nPos);
+        if (nEnd == CString::npos)
+            nEnd = strFolder.size();
+        const CString strPart = strFolder.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (strPart.empty() || strPart == ".")
+            continue;
+        if (mkdirat(current.Get(), strPart.c_str(), TRASH_FOLDER_MODE) != 0 && errno != EEXIST)
+            return errno;
+        // The folders above the trash are the user's own: links there are followed.
+        CFileDescriptor next(
+            openat(current.Get(), strPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next)
+            return errno;
+        current = std::move(next);
+    }
+    fd = std::move(current);
+    return 0;
+}
+
+// The trash folder at the top of a mount other than the home trash's.
+int OpenTopFolderTrash(const CString& strTop, CFileDescriptor& fd, CString& strTrashFolder) {
+    CFileDescriptor top(open(strTop.c_str(), FOLDER_FLAGS));
+    if (!top)
+        return errno;
+    const CString strUid = std::to_string(geteuid());
+    // $topdir/.Trash, made by the administrator: used only when it is a real folder (not a
+    // link) with the sticky bit, so that users cannot remove each other's trash.
+    struct stat st {};
+    if (fstatat(top.Get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) != 0) {
+        CFileDescriptor shared(openat(top.Get(), ".Trash", FOLDER_FLAGS));
+        CFileDescriptor mine;
+        if (shared && OpenOrMakeFolder(shared.Get(), strUid.c_str(), true, mine) == 0) {
+            fd = std::move(mine);
+            strTrashFolder = JoinPath(JoinPath(strTop, ".Trash"), strUid);
+            return 0;
+        }
+    }
+    const CString strName = ".Trash-" + strUid;
+    if (const int nError = OpenOrMakeFolder(top.Get(), strName.c_str(), true, fd))
+        return nError;
+    strTrashFolder = JoinPath(strTop, strName);
+    return 0;
+}
+
+// The candidate name number n: the name itself, then "stem.n.ext" (the number before the last
+// extension, so the file keeps its type), shortened where needed so that the info file's name
+// still fits.
+CString NumberedName(const CString& strName, int nNumber) {
+    CString strStem = strName;
+    CString strExtension;
+    const std::size_t nDot = strName.rfind('.');
+    if (nDot != CString::npos && nDot > 0) {
+        strStem = strName.substr(0, nDot);
+        strExtension = strName.substr(nDot);
+    }
+    const CString strNumber = nNumber > 1 ? "." + std::to_string(nNumber) : CString();
+    const std::size_t nRoom = NAME_LIMIT - INFO_SUFFIX.size();
+    const std::size_t nFixed = strNumber.size() + strExtension.size();
+    if (strStem.size() + nFixed > nRoom) {
+        if (nFixed >= nRoom) {
+            strExtension.clear();
+            strStem = strName;
+        }
+        strStem.resize(nRoom - strNumber.size() - strExtension.size());
+    }
+    return strStem + strNumber + strExtension;
+}
+
+CString DeletionDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char szDate[32];
+    std::strftime(szDate, sizeof szDate, "%Y-%m-%dT%H:%M:%S", &local);
+    return szDate;
+}
+
+int WriteAll(int fd, const CString& strText) {
+    for (std::size_t nDone = 0; nDone < strText.size();) {
+        const ssize_t nWritten = write(fd, strText.data() + nDone, strText.size() - nDone);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        nDone += static_cast<std::size_t>(nWritten);
+    }
+    return 0;
+}
+
+// Moves the entry into files/ of the trash folder, its info file first.
+int MoveIntoTrash(const CResolvedPath& entry, int nTrash, const CString& strRecordedPath,
+                  CString& strTrashedName) {
+    CFileDescriptor files;
+    CFileDescriptor info;
+    if (const int nError = OpenOrMakeFolder(nTrash, "files", false, files))
+        return nError;
+    if (const int nError = OpenOrMakeFolder(nTrash, "info", false, info))
+        return nError;
+    const CString strInfo = "[Trash Info]\nPath=" + EscapeTrashPath(strRecordedPath) +
+                            "\nDeletionDate=" + DeletionDateNow() + "\n";
+    for (int nNumber = 1; nNumber <= MAX_NAME_NUMBER; ++nNumber) {
+        const CString strName = NumberedName(entry.Name(), nNumber);
+        const CString strInfoName = strName + CString(INFO_SUFFIX);
+        CFileDescriptor infoFile(openat(info.Get(), strInfoName.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        0600));
+        if (!infoFile) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        int nError = WriteAll(infoFile.Get(), strInfo);
+        if (nError == 0)
+            nError = infoFile.CloseChecked();
+        if (nError == 0 && renameat2(entry.ParentFd(), entry.Name().c_str(), files.Get(),
+                                     strName.c_str(), RENAME_NOREPLACE) != 0)
+            nError = errno;
+        if (nError == 0) {
+            strTrashedName = strName;
+            return 0;
+        }
+        // The info file is ours: it goes again, whatever happened.
+        unlinkat(info.Get(), strInfoName.c_str(), 0);
+        // A file left in files/ without its info: that name is taken, try the next.
+        if (nError != EEXIST)
+            return nError;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+CString HomeTrashPath() {
+    const char* pszData = std::getenv("XDG_DATA_HOME");
+    if (pszData && pszData[0] == g_chPathSeparator)
+        return JoinPath(pszData, "Trash");
+    const char* pszHome = std::getenv("HOME");
+    if (!pszHome || pszHome[0] != g_chPathSeparator)
+        return {};
+    return JoinPath(pszHome, ".local/share/Trash");
+}
+
+CString EscapeTrashPath(const CString& strPath) {
+    constexpr std::string_view KEEP = "-_.!~*'()/";
+    constexpr char HEX[] = "0123456789ABCDEF";
+    CString strEscaped;
+    for (const char ch : strPath) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool bPlain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                            (byte >= '0' && byte <= '9') || KEEP.find(ch) != std::string_view::npos;
+        if (bPlain) {
+            strEscaped += ch;
+        } else {
+            strEscaped += '%';
+            strEscaped += HEX[byte >> 4];
+            strEscaped += HEX[byte & 0x0F];
+        }
+    }
+    return strEscaped;
+}
+
+int TrashEntry(const CResolvedPath& entry, const CString& strPath, const CString& strHomeTrash,
+               CTrashedFile* pTrashed) {
+    CMountKey fileMount;
+    if (const int nError =
+            MountKeyAt(entry.ParentFd(), entry.Name().c_str(), AT_SYMLINK_NOFOLLOW, fileMount))
+        return nError;
+    const CString strAbsolute = AbsolutePath(strPath);
+    CString strTrashedName;
+
+    // The home trash, when it is on the file's mount. A missing home trash is on the mount of
+    // its nearest existing folder (a folder that does not exist yet cannot be a mount point).
+    if (!strHomeTrash.empty() && strHomeTrash.front() == g_chPathSeparator) {
+        CString strProbe = strHomeTrash;
+        CMountKey homeMount;
+        int nProbeError = 0;
+        while ((nProbeError = MountKeyAt(AT_FDCWD, strProbe.c_str(), 0, homeMount)) == ENOENT &&
+               strProbe.size() > 1)
+            strProbe = ParentOf(strProbe);
+        if (nProbeError == 0 && homeMount == fileMount) {
+            CFileDescriptor home;
+            if (const int nError = OpenOrMakeFolderPath(strHomeTrash, home))
+                return nError;
+            const int nError = MoveIntoTrash(entry, home.Get(), strAbsolute, strTrashedName);
+            if (nError == 0) {
+                if (pTrashed)
+                    *pTrashed = {strHomeTrash, strTrashedName};
+                return 0;
+            }
+            if (nError != EXDEV)
+                return nError;
+        }
+    }
+
+    // The trash at the top of the file's own mount; the path it records is relative to there.
+    CString strTop;
+    if (const int nError = FindTopFolder(ParentOf(strAbsolute), fileMount, strTop))
+        return nError;
+    CFileDescriptor trash;
+    CString strTrashFolder;
+    if (const int nError = OpenTopFolderTrash(strTop, trash, strTrashFolder))
+        return nError;
+    const CString strRelative =
+        strTop.size() == 1 ? strAbsolute.substr(1) : strAbsolute.substr(strTop.size() + 1);
+    if (const int nError = MoveIntoTrash(entry, trash.Get(), strRelative, strTrashedName))
+        return nError;
+    if (pTrashed)
+        *pTrashed = {strTrashFolder, strTrashedName};
+    return 0;
+}

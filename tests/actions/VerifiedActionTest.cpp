@@ -1,0 +1,246 @@
+// The checks that stand before every removing or transferring action, on fixture trees: what
+// each hostile change between search and action makes the action refuse, and that a refusal
+// touches nothing.
+#include "actions/VerifiedAction.h"
+
+#include "engine/CompareMethod.h"
+#include "platform/Trash.h"
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Exists(const std::string& strPath) {
+    struct stat st {};
+    return lstat(strPath.c_str(), &st) == 0;
+}
+
+CActionFile Recorded(const std::string& strPath) {
+    CActionFile file{strPath, {}};
+    EXPECT_TRUE(FileIdentityOf(strPath, file.identity)) << strPath;
+    return file;
+}
+
+// Sets a file's modification time to a fixed moment, so a rewrite of the same size shows.
+void SetModified(const std::string& strPath, time_t nSeconds) {
+    const timespec times[2] = {{nSeconds, 0}, {nSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, strPath.c_str(), times, 0), 0);
+}
+
+// A group as the search saw it: tree/keep.txt (the copy that stays) and tree/sub/dup.txt (the
+// file acted on), equal; and outside/sub/dup.txt, a file the search never looked at.
+struct CGroupFixture {
+    CTempDir dir;
+    std::string strKeep = dir.WriteFile("tree/keep.txt", "same bytes");
+    std::string strDup = dir.WriteFile("tree/sub/dup.txt", "same bytes");
+    std::string strOutside = dir.WriteFile("outside/sub/dup.txt", "same bytes");
+    CActionRequest request;
+
+    CGroupFixture() {
+        SetModified(strDup, 1'000'000);
+        request.file = Recorded(strDup);
+        request.others = {Recorded(strKeep)};
+        request.nMethod = METHOD_BYTES;
+    }
+};
+
+struct CRemovalCase {
+    const char* pszName;
+    // Changes the tree (or the request) between the search and the action.
+    std::function<void(CGroupFixture&)> fnChange;
+    EActionCheck expected;
+};
+
+const CRemovalCase REMOVAL_CASES[] = {
+    {"Unchanged", [](CGroupFixture&) {}, EActionCheck::Passed},
+    {"NameMethodNeedsNoEqualCopy",
+     [](CGroupFixture& f) {
+         unlink(f.strKeep.c_str());
+         f.request.nMethod = METHOD_NAME;
+     },
+     EActionCheck::Passed},
+    {"FileRewrittenSameSize",
+     [](CGroupFixture& f) {
+         f.dir.WriteFile("tree/sub/dup.txt", "SAME BYTES");
+         SetModified(f.strDup, 2'000'000);
+     },
+     EActionCheck::FileChanged},
+    {"FileReplacedByAnother",
+     [](CGroupFixture& f) {
+         // Same bytes, size and time: only the inode tells it is another file.
+         const std::string strNew = f.dir.WriteFile("tree/sub/new.txt", "same bytes");
+         SetModified(strNew, 1'000'000);
+         rename(strNew.c_str(), f.strDup.c_str());
+     },
+     EActionCheck::FileChanged},
+    {"FileReplacedByALink",
+     [](CGroupFixture& f) {
+         unlink(f.strDup.c_str());
+         symlink(f.strOutside.c_str(), f.strDup.c_str());
+     },
+     EActionCheck::FileChanged},
+    {"IdentityNeverRecorded", [](CGroupFixture& f) { f.request.file.identity = {}; },
+     EActionCheck::FileChanged},
+    {"FileGone", [](CGroupFixture& f) { unlink(f.strDup.c_str()); }, EActionCheck::FileGone},
+    {"FolderGone",
+     [](CGroupFixture& f) {
+         unlink(f.strDup.c_str());
+         rmdir((f.dir / "tree/sub").c_str());
+     },
+     EActionCheck::FileGone},
+    {"ParentFolderSwappedForALink",
+     [](CGroupFixture& f) {
+         rename((f.dir / "tree/sub").c_str(), (f.dir / "tree/old").c_str());
+         symlink((f.dir / "outside/sub").c_str(), (f.dir / "tree/sub").c_str());
+     },
+     EActionCheck::PathChanged},
+    {"HigherFolderSwappedForALink",
+     [](CGroupFixture& f) {
+         rename((f.dir / "tree").c_str(), (f.dir / "old").c_str());
+         symlink((f.dir / "outside").c_str(), (f.dir / "tree").c_str());
+     },
+     EActionCheck::PathChanged},
+    {"OtherCopyGone", [](CGroupFixture& f) { unlink(f.strKeep.c_str()); },
+     EActionCheck::NoOtherCopy},
+    {"OtherCopyChanged", [](CGroupFixture& f) { f.dir.WriteFile("tree/keep.txt", "same bytez"); },
+     EActionCheck::NoOtherCopy},
+    {"OtherCopyIsTheSameFile",
+     [](CGroupFixture& f) {
+         unlink(f.strKeep.c_str());
+         link(f.strDup.c_str(), f.strKeep.c_str());
+     },
+     EActionCheck::NoOtherCopy},
+    {"OtherCopyOnlyThroughALink",
+     [](CGroupFixture& f) {
+         unlink(f.strKeep.c_str());
+         symlink(f.strOutside.c_str(), f.strKeep.c_str());
+     },
+     EActionCheck::NoOtherCopy},
+    {"NoOtherEntryAtAll", [](CGroupFixture& f) { f.request.others.clear(); },
+     EActionCheck::NoOtherCopy},
+    {"FirstOtherGoneSecondHolds",
+     [](CGroupFixture& f) {
+         f.request.others.insert(f.request.others.begin(), CActionFile{f.dir / "tree/none", {}});
+     },
+     EActionCheck::Passed},
+};
+
+enum class EAction { Delete, Trash, Move };
+
+std::string CaseName(EAction action, const CRemovalCase& c) {
+    const char* const pszActions[] = {"Delete", "Trash", "Move"};
+    return std::string(pszActions[static_cast<int>(action)]) + "_" + c.pszName;
+}
+
+class RemovalTest : public testing::TestWithParam<std::tuple<EAction, CRemovalCase>> {};
+
+TEST_P(RemovalTest, ActsOnlyWhenEveryCheckHolds) {
+    const auto& [action, c] = GetParam();
+    CGroupFixture f;
+    const std::string strTrash = f.dir / "Trash";
+    const std::string strTarget = f.dir.MakeDir("dest") + "/moved.txt";
+    c.fnChange(f);
+    const std::string strBefore = ReadFileBytes(f.strDup);
+    CActionResult result;
+    switch (action) {
+    case EAction::Delete:
+        result = VerifiedDelete(f.request);
+        break;
+    case EAction::Trash:
+        result = VerifiedTrash(f.request, strTrash);
+        break;
+    case EAction::Move:
+        result = VerifiedMove(f.request, strTarget);
+        break;
+    }
+    EXPECT_EQ(result.check, c.expected);
+    // The file the search never looked at is never touched.
+    EXPECT_EQ(ReadFileBytes(f.strOutside), "same bytes");
+    if (c.expected == EActionCheck::Passed) {
+        EXPECT_EQ(result.nError, 0);
+        EXPECT_TRUE(result.Succeeded());
+        EXPECT_FALSE(Exists(f.strDup));
+        EXPECT_EQ(Exists(strTarget), action == EAction::Move);
+        EXPECT_EQ(Exists(strTrash + "/files/dup.txt"), action == EAction::Trash);
+    } else {
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_FALSE(ActionResultText(result, "deleted").empty());
+        EXPECT_EQ(ReadFileBytes(f.strDup), strBefore);
+        EXPECT_FALSE(Exists(strTarget));
+        EXPECT_FALSE(Exists(strTrash));
+        // Whatever the old folder holds is left alone too.
+        if (Exists(f.dir / "tree/old/dup.txt")) {
+            EXPECT_EQ(ReadFileBytes(f.dir / "tree/old/dup.txt"), "same bytes");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovalTest,
+    testing::Combine(testing::Values(EAction::Delete, EAction::Trash, EAction::Move),
+                     testing::ValuesIn(REMOVAL_CASES)),
+    [](const auto& info) { return CaseName(std::get<0>(info.param), std::get<1>(info.param)); });
+
+TEST(VerifiedCopy, CopiesOnlyTheFileTheSearchSaw) {
+    struct Case {
+        const char* pszName;
+        std::function<void(CGroupFixture&)> fnChange;
+        EActionCheck expected;
+    };
+    const Case cases[] = {
+        {"Unchanged", [](CGroupFixture&) {}, EActionCheck::Passed},
+        // A copy removes nothing: the other entries do not matter.
+        {"OtherCopyGone", [](CGroupFixture& f) { unlink(f.strKeep.c_str()); },
+         EActionCheck::Passed},
+        {"FileRewritten",
+         [](CGroupFixture& f) {
+             f.dir.WriteFile("tree/sub/dup.txt", "other");
+             SetModified(f.strDup, 2'000'000);
+         },
+         EActionCheck::FileChanged},
+        {"ParentFolderSwappedForALink",
+         [](CGroupFixture& f) {
+             rename((f.dir / "tree/sub").c_str(), (f.dir / "tree/old").c_str());
+             symlink((f.dir / "outside/sub").c_str(), (f.dir / "tree/sub").c_str());
+         },
+         EActionCheck::PathChanged},
+        {"FileGone", [](CGroupFixture& f) { unlink(f.strDup.c_str()); }, EActionCheck::FileGone},
+    };
+    for (const Case& c : cases) {
+        CGroupFixture f;
+        const std::string strTarget = f.dir.MakeDir("dest") + "/copy.txt";
+        c.fnChange(f);
+        const CActionResult result = VerifiedCopy(f.request.file, strTarget);
+        EXPECT_EQ(result.check, c.expected) << c.pszName;
+        if (c.expected == EActionCheck::Passed) {
+            EXPECT_EQ(result.nError, 0) << c.pszName;
+            EXPECT_EQ(ReadFileBytes(strTarget), "same bytes") << c.pszName;
+            EXPECT_TRUE(Exists(f.strDup)) << c.pszName;
+        } else {
+            EXPECT_FALSE(Exists(strTarget)) << c.pszName;
+        }
+    }
+}
+
+TEST(VerifiedActions, FailuresAfterTheChecksSayWhy) {
+    CGroupFixture f;
+    const std::string strTaken = f.dir.WriteFile("dest/dup.txt", "already here");
+    for (const CActionResult& result :
+         {VerifiedCopy(f.request.file, strTaken), VerifiedMove(f.request, strTaken)}) {
+        EXPECT_EQ(result.check, EActionCheck::Passed);
+        EXPECT_EQ(result.nError, EEXIST);
+        EXPECT_NE(ActionResultText(result, "moved").find("could not be moved"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFileBytes(strTaken), "already here");
+    EXPECT_TRUE(Exists(f.strDup));
+    EXPECT_EQ(VerifiedCopy(f.request.file, f.dir / "no/such/folder/x").nError, ENOENT);
+}
+
+} // namespace

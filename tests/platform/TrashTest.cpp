@@ -1,0 +1,178 @@
+#include "platform/Trash.h"
+
+#include "platform/ResolvedPath.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TmpfsMount.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Exists(const std::string& strPath) {
+    struct stat st {};
+    return lstat(strPath.c_str(), &st) == 0;
+}
+
+int Trash(const std::string& strPath, const std::string& strHomeTrash, CTrashedFile& trashed) {
+    CResolvedPath resolved;
+    if (const int nError = resolved.Resolve(strPath))
+        return nError;
+    return TrashEntry(resolved, strPath, strHomeTrash, &trashed);
+}
+
+std::string InfoOf(const CTrashedFile& trashed) {
+    return ReadFileBytes(trashed.strTrashFolder + "/info/" + trashed.strTrashedName + ".trashinfo");
+}
+
+// The Path value of an info file, or "" when the file does not have the expected form.
+std::string RecordedPath(const std::string& strInfo) {
+    static const std::regex form(
+        "\\[Trash "
+        "Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    std::smatch match;
+    return std::regex_match(strInfo, match, form) ? match[1].str() : std::string();
+}
+
+TEST(Trash, EscapesPathBytesAsUrlsDo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/u/plain-name_1.txt", "/home/u/plain-name_1.txt"},
+        {"/a b/c%d", "/a%20b/c%25d"},
+        {"/x/caf\xc3\xa9", "/x/caf%C3%A9"},
+        {"/x/\xff\n\t#?&=+", "/x/%FF%0A%09%23%3F%26%3D%2B"},
+        {"rel/!~*'()", "rel/!~*'()"},
+    };
+    for (const auto& [strIn, strOut] : cases)
+        EXPECT_EQ(EscapeTrashPath(strIn), strOut) << strIn;
+}
+
+TEST(Trash, HomeTrashRecordsTheAbsolutePathAndTime) {
+    CTempDir dir;
+    const std::string strFile = dir.WriteFile("docs/a b%.txt", "content");
+    const std::string strHome = dir / "data/Trash";
+    const std::time_t before = std::time(nullptr);
+    CTrashedFile trashed;
+    ASSERT_EQ(Trash(strFile, strHome, trashed), 0);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(trashed.strTrashFolder, strHome);
+    EXPECT_EQ(trashed.strTrashedName, "a b%.txt");
+    EXPECT_FALSE(Exists(strFile));
+    EXPECT_EQ(ReadFileBytes(strHome + "/files/a b%.txt"), "content");
+    const std::string strInfo = InfoOf(trashed);
+    EXPECT_EQ(RecordedPath(strInfo), EscapeTrashPath(strFile)) << strInfo;
+    // The deletion date is local time, between the moments before and after.
+    std::tm tm{};
+    ASSERT_NE(
+        strptime(strInfo.c_str() + strInfo.find("DeletionDate=") + 13, "%Y-%m-%dT%H:%M:%S", &tm),
+        nullptr);
+    tm.tm_isdst = -1;
+    const std::time_t recorded = std::mktime(&tm);
+    EXPECT_GE(recorded, before);
+    EXPECT_LE(recorded, after);
+    // The trash folders are the user's alone.
+    struct stat st {};
+    ASSERT_EQ(stat((strHome + "/info").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Trash, NameClashesGetANumberAndNothingIsOverwritten) {
+    CTempDir dir;
+    const std::string strHome = dir / "Trash";
+    // Someone else's entry in progress (an info file without its file) and a file left without
+    // its info: both names are taken.
+    dir.WriteFile("Trash/info/report.2.txt.trashinfo", "other");
+    dir.WriteFile("Trash/files/report.3.txt", "stale");
+    struct Case {
+        std::string strRelative;
+        const char* pszTrashedName;
+    };
+    const Case cases[] = {
+        {"one/report.txt", "report.txt"},
+        {"two/report.txt", "report.4.txt"},
+        {"three/report.txt", "report.5.txt"},
+        {"one/.hidden", ".hidden"},
+        {"two/.hidden", ".hidden.2"},
+        {"one/noext", "noext"},
+        {"two/noext", "noext.2"},
+    };
+    for (const Case& c : cases) {
+        const std::string strFile = dir.WriteFile(c.strRelative, c.strRelative);
+        CTrashedFile trashed;
+        ASSERT_EQ(Trash(strFile, strHome, trashed), 0) << c.strRelative;
+        EXPECT_EQ(trashed.strTrashedName, c.pszTrashedName);
+        EXPECT_EQ(ReadFileBytes(strHome + "/files/" + c.pszTrashedName), c.strRelative);
+        EXPECT_EQ(RecordedPath(InfoOf(trashed)), EscapeTrashPath(strFile));
+    }
+    EXPECT_EQ(ReadFileBytes(strHome + "/info/report.2.txt.trashinfo"), "other");
+    EXPECT_EQ(ReadFileBytes(strHome + "/files/report.3.txt"), "stale");
+    EXPECT_FALSE(Exists(strHome + "/info/report.3.txt.trashinfo"));
+}
+
+TEST(Trash, LongNamesStillFitWithTheirInfoSuffix) {
+    CTempDir dir;
+    const std::string strName = std::string(240, 'n') + ".txt";
+    const std::string strHome = dir / "Trash";
+    for (const char* pszFolder : {"a", "b"}) {
+        const std::string strFile = dir.WriteFile(std::string(pszFolder) + "/" + strName, "x");
+        CTrashedFile trashed;
+        ASSERT_EQ(Trash(strFile, strHome, trashed), 0);
+        EXPECT_LE(trashed.strTrashedName.size() + 10, 255u);
+        EXPECT_EQ(trashed.strTrashedName.substr(trashed.strTrashedName.size() - 4), ".txt");
+        EXPECT_EQ(RecordedPath(InfoOf(trashed)), EscapeTrashPath(strFile));
+    }
+}
+
+// A file on another file system goes to the trash at the top of that file system, and the
+// path it records is relative to there.
+TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
+    const std::string strUid = std::to_string(geteuid());
+    enum class Shared { None, Sticky, NotSticky, Link };
+    struct Case {
+        Shared shared;
+        std::string strExpectedFolder;
+    };
+    const Case cases[] = {
+        {Shared::None, ".Trash-" + strUid},
+        {Shared::Sticky, ".Trash/" + strUid},
+        {Shared::NotSticky, ".Trash-" + strUid},
+        {Shared::Link, ".Trash-" + strUid},
+    };
+    for (const Case& c : cases) {
+        CTempDir home;
+        CTmpfsMount mount;
+        if (!mount.IsMounted())
+            GTEST_SKIP() << mount.SkipReason();
+        const std::string strTop = mount.Path();
+        if (c.shared == Shared::Sticky || c.shared == Shared::NotSticky) {
+            ASSERT_EQ(mkdir((strTop + "/.Trash").c_str(), 0777), 0);
+            ASSERT_EQ(
+                chmod((strTop + "/.Trash").c_str(), c.shared == Shared::Sticky ? 01777 : 0777), 0);
+        } else if (c.shared == Shared::Link) {
+            ASSERT_EQ(mkdir((strTop + "/elsewhere").c_str(), 01777), 0);
+            ASSERT_EQ(chmod((strTop + "/elsewhere").c_str(), 01777), 0);
+            ASSERT_EQ(symlink("elsewhere", (strTop + "/.Trash").c_str()), 0);
+        }
+        ASSERT_EQ(mkdir((strTop + "/sub").c_str(), 0755), 0);
+        const std::string strFile = strTop + "/sub/data file.bin";
+        FILE* pFile = fopen(strFile.c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        fputs("payload", pFile);
+        fclose(pFile);
+        CTrashedFile trashed;
+        ASSERT_EQ(Trash(strFile, home / "Trash", trashed), 0);
+        EXPECT_EQ(trashed.strTrashFolder, strTop + "/" + c.strExpectedFolder);
+        EXPECT_EQ(ReadFileBytes(trashed.strTrashFolder + "/files/data file.bin"), "payload");
+        EXPECT_EQ(RecordedPath(InfoOf(trashed)), "sub/data%20file.bin");
+        EXPECT_FALSE(Exists(strFile));
+        EXPECT_FALSE(Exists(home / "Trash"));
+        if (c.shared == Shared::Link) {
+            EXPECT_FALSE(Exists(strTop + "/elsewhere/" + strUid));
+        }
+    }
+}
+
+} // namespace
