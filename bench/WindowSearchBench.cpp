@@ -2,8 +2,9 @@
 // and measures how long the window's event loop went without answering a 5 ms timer: the
 // window must stay responsive while reports pour in.
 //
-//   twinsift_windowbench FOLDER METHOD-BUTTON-ID
+//   twinsift_windowbench FOLDER METHOD-BUTTON-ID [quick]
 //
+// With "quick", the window's Quick search runs instead of its ordinary search.
 // Prints "window_seconds <s> longest_gap_ms <ms> duplicates <n>".
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
@@ -19,13 +20,15 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FOLDER METHOD-BUTTON-ID\n", argv[0]);
+    const bool bQuick = argc == 4 && std::strcmp(argv[3], "quick") == 0;
+    if (argc != 3 && !bQuick) {
+        std::fprintf(stderr, "usage: %s FOLDER METHOD-BUTTON-ID [quick]\n", argv[0]);
         return 2;
     }
     QElapsedTimer clock;
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     dlg.show();
     GetDlgItemAs<QLineEdit>(dlg, IDC_FOLDER)->setText(QFile::decodeName(argv[1]));
     GetDlgItemAs<QCheckBox>(dlg, IDC_SUBFOLDERS)->setChecked(true);
+    GetDlgItemAs<QCheckBox>(dlg, IDC_QUICK_SEARCH)->setChecked(bQuick);
     GetDlgItemAs<QAbstractButton>(dlg, std::atoi(argv[2]))->click();
 
     qint64 nLastTick = 0;
