@@ -126,7 +126,9 @@ bool RunGrouped(const CCliOptions& options, CGroupedResult& result, CProgressLin
             progress.Tick();
         }
         bStopped = bStopped || InterruptRequested();
-        bOk = !run.Failed();
+        // Out of memory part-way, in the run as a whole or in a piece of its work: the
+        // groups found are not the whole result.
+        bOk = !run.Failed() && !run.Result().bIncomplete;
         result = std::move(run.Result());
     }
     RemoveInterruptHandler();

@@ -40,6 +40,8 @@ struct CGroupedResult {
     // Files that had to be read but could not be (or changed while they were read); they are
     // in no group.
     std::size_t nUnreadable = 0;
+    // Some work ran out of memory: families it had to decide may be missing.
+    bool bIncomplete = false;
 };
 
 // Runs the whole search. May throw std::bad_alloc.
