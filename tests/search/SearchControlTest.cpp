@@ -1,5 +1,6 @@
 // Pause, resume and stop: the run gate and the stop request as the worker obeys them.
 #include "engine/CompareMethod.h"
+#include "platform/FileMapping.h"
 #include "search/SearchEvents.h"
 #include "search/SearchMessages.h"
 #include "search/SearchWorker.h"
@@ -101,6 +102,36 @@ TEST_F(SearchControl, StopInTheListingPassKeepsTheReportsMadeSoFar) {
         for (const auto& [strRep, strDup] : DuplicatePairs(messages))
             EXPECT_EQ(BaseName(strRep), BaseName(strDup));
     }
+}
+
+// Raises the stop request from inside a comparison: the mapping seam runs on the worker's
+// thread while it compares two files byte by byte.
+int StopWhileMapping(std::int64_t, std::uint64_t) {
+    g_evtStop.SetEvent();
+    return 0;
+}
+
+TEST_F(SearchControl, AComparisonCutByStopReportsNothing) {
+    CTempDir dir;
+    const std::string strBytes(3 << 20, 'q');
+    dir.WriteFile("one", strBytes);
+    dir.WriteFile("two", strBytes);
+    // Unstopped, the second file is a duplicate of the first.
+    auto messages = RunSearch(dir.Path(), false, METHOD_BYTES);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 1);
+
+    ResetSearchEvents();
+    SetMapViewHook(StopWhileMapping);
+    messages = RunSearch(dir.Path(), false, METHOD_BYTES);
+    SetMapViewHook(nullptr);
+    CompareMethod = METHOD_NAME;
+    EXPECT_TRUE(g_evtStop.IsSet());
+    // The second file was scanned and its comparison began, but the cut comparison says
+    // nothing: no report, and the search ends as after any stop.
+    EXPECT_EQ(CountOf(messages, UWM_FILE_SCANNED), 2);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 0);
+    EXPECT_EQ(CountOf(messages, UWM_SEARCH_FINISHED), 1);
+    EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
 }
 
 TEST_F(SearchControl, PauseThenStopWakesAndEndsTheWorker) {
