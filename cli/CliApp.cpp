@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
+#include <new>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -196,14 +198,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool bErrIsTerminal) noexcept {
+    // Out of memory, or a thread that could not be started. The stream was not asked to throw,
+    // so the message cannot.
+    auto fnNoResources = [&err] {
+        err << "twinsift-cli: the search failed for want of resources\n";
+        return kExitFailure;
+    };
     try {
         return Run(args, out, err, bErrIsTerminal);
-    } catch (...) {
-        // Out of memory, or a thread that could not be started.
-        try {
-            err << "twinsift-cli: the search failed for want of resources\n";
-        } catch (...) {
-        }
-        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        return fnNoResources();
+    } catch (const std::system_error&) {
+        return fnNoResources();
     }
 }

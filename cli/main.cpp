@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <malloc.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     try {
         args.assign(argv + 1, argv + argc);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return 1;
     }
     return RunCli(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);

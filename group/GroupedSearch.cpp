@@ -581,6 +581,6 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
     }
     result.groups = ToGroups(std::move(families), files);
     result.nUnreadable = run.UnreadableCount();
-    result.bIncomplete = run.Incomplete();
+    result.bIncomplete = run.Incomplete() || files.IsIncomplete();
     return result;
 }

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -86,6 +88,9 @@ public:
         : m_bRecursive(bRecursive), m_bStat(bStat), m_bStop(bStop), m_nListed(nListed),
           m_nFolderBudget(FolderBudget()) {}
 
+    // Whether a folder could not be read whole for want of memory.
+    bool Incomplete() const { return m_bIncomplete.load(); }
+
     // Reads the tree under pRoot on every core.
     void Run(CWalkNode* pRoot) {
         m_queue.push_back(pRoot);
@@ -95,7 +100,9 @@ public:
         for (unsigned n = 1; n < nThreads; ++n) {
             try {
                 threads.emplace_back([this] { Work(); });
-            } catch (...) {
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
                 break;
             }
         }
@@ -120,9 +127,11 @@ private:
             std::vector<CWalkNode*> children;
             try {
                 ReadFolder(*pNode, children);
-            } catch (...) {
-                // Out of memory: the folder stays as far as it was read.
+            } catch (const std::bad_alloc&) {
+                // Out of memory: the folder stays as far as it was read, and the walk is
+                // incomplete.
                 children.clear();
+                m_bIncomplete.store(true);
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -189,6 +198,7 @@ private:
     std::atomic<std::int64_t>& m_nListed;
     const std::size_t m_nFolderBudget;
     std::atomic<std::size_t> m_nFoldersKept{0};
+    std::atomic<bool> m_bIncomplete{false};
 
     std::mutex m_mutex;
     std::condition_variable m_cvChanged;
@@ -258,7 +268,7 @@ CFileRef CWalkedFiles::Ref(std::size_t i) const {
 std::uint32_t CWalkedFiles::AddFolder(CString strPath, int fdFolder) {
     try {
         m_folders.push_back(CFolder{std::move(strPath), fdFolder});
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         if (fdFolder >= 0)
             close(fdFolder);
         throw;
@@ -298,5 +308,7 @@ void WalkTree(const CString& strFolder, bool bRecursive, bool bStat, const std::
     pRoot->strPath = MakeAbsolutePath(strFolder);
     CParallelWalk walk(bRecursive, bStat, bStop, nListed);
     walk.Run(pRoot.get());
+    if (walk.Incomplete())
+        files.MarkIncomplete();
     Flatten(std::move(pRoot), files);
 }

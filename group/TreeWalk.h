@@ -51,6 +51,10 @@ public:
     // Appends a file of a folder.
     CWalkedFile& Add(std::uint32_t nFolder, std::string_view strName);
 
+    // Notes that the walk could not read every folder whole (out of memory).
+    void MarkIncomplete() { m_bIncomplete = true; }
+    bool IsIncomplete() const { return m_bIncomplete; }
+
 private:
     struct CFolder {
         CString strPath;
@@ -63,6 +67,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_nBlockUsed = 0;
     std::size_t m_nBlockSize = 0;
+    bool m_bIncomplete = false;
 };
 
 // Lists the files under strFolder in walk order, reading folders on every core. With bStat, asks
