@@ -40,6 +40,8 @@ enum class ESideBySide {
     // A file could not be opened for want of a free descriptor: nothing is decided, and the
     // family is read again later with fewer files open at once.
     NoDescriptors,
+    // Not read at all: stopped before it, or out of memory for its blocks.
+    NotRun,
 };
 
 // Files one reading thread may hold open at once: what the descriptor limit leaves beyond
@@ -82,8 +84,6 @@ public:
 
     bool Stopped() const { return m_progress.bStop.load(std::memory_order_relaxed); }
     const CReadStop& Stop() const { return m_stop; }
-    // Whether some work ran out of memory, so that families it had to decide are missing.
-    bool Incomplete() const { return m_bIncomplete.load(); }
     std::size_t UnreadableCount() const {
         return static_cast<std::size_t>(std::count(m_unreadable.begin(), m_unreadable.end(), 1));
     }
@@ -98,10 +98,6 @@ private:
     // Reads again, one family at a time and with ever fewer files open at once, the families
     // that found no free descriptor.
     std::vector<Family> RetryWithFewerFiles(const std::vector<Family>& families);
-    void MarkIncomplete(bool bComplete) {
-        if (!bComplete)
-            m_bIncomplete.store(true);
-    }
 
     const CWalkedFiles& m_files;
     CGroupedProgress& m_progress;
@@ -110,7 +106,6 @@ private:
     std::vector<char> m_unreadable;
     unsigned m_nThreads;
     std::size_t m_nMaxSideBySide;
-    std::atomic<bool> m_bIncomplete{false};
 };
 
 // Families of two or more files with equal keys, from (key, file) pairs in walk order: sorted
@@ -174,9 +169,11 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
     std::vector<Key> keys(order.size());
     std::vector<char> outcome(order.size(), 0);
     fnRead(order, keys, outcome);
-    // Files that found no free descriptor, now that the reading threads hold none.
+    // Files that found no free descriptor, and those that no thread finished for want of
+    // memory, now that the reading threads hold neither. A file that runs out of memory here
+    // ends the run as failed.
     for (std::size_t i = 0; i < order.size() && !Stopped(); ++i) {
-        if (outcome[i] != 3)
+        if (outcome[i] != 3 && outcome[i] != 0)
             continue;
         if (fnReadOne(order[i], keys[i]))
             outcome[i] = 1;
@@ -222,7 +219,8 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
             std::vector<State> states;
             for (unsigned n = 0; n < m_nThreads; ++n)
                 states.push_back(fnState());
-            MarkIncomplete(
+            // Files left undecided by a lack of memory are read again afterwards.
+            static_cast<void>(
                 ParallelFor(order.size(), m_nThreads, [&](std::size_t i, unsigned nThread) {
                     if (Stopped())
                         return;
@@ -268,9 +266,8 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
                 m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
             };
             // One task per thread, each hashing eight files at a time. Without memory for the
-            // lane buffers, the files a thread did not finish stay undecided and the result is
-            // incomplete.
-            MarkIncomplete(ParallelFor(m_nThreads, m_nThreads, [&](std::size_t, unsigned) {
+            // lane buffers, the files a thread did not finish are read again afterwards.
+            static_cast<void>(ParallelFor(m_nThreads, m_nThreads, [&](std::size_t, unsigned) {
                 HashFilesInLanes(job, nNext, m_progress.bStop, digests, outcome, fnDone);
             }));
         },
@@ -436,7 +433,7 @@ std::vector<Family> CGroupedRun::RetryWithFewerFiles(const std::vector<Family>& 
             if (outcome != ESideBySide::NoDescriptors || nBatch == 2)
                 break;
         }
-        if (outcome == ESideBySide::Stopped)
+        if (outcome == ESideBySide::Stopped || outcome == ESideBySide::NotRun)
             break;
         if (outcome == ESideBySide::NoDescriptors) {
             for (const std::size_t nFile : family)
@@ -494,14 +491,14 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     for (const Family& family : large)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
 
-    // Per family: its parts, and how its reading ended (Stopped until it has run).
+    // Per family: its parts, and how its reading ended.
     std::vector<std::vector<Family>> results(sideBySide.size() + large.size());
-    std::vector<ESideBySide> outcomes(results.size(), ESideBySide::Stopped);
+    std::vector<ESideBySide> outcomes(results.size(), ESideBySide::NotRun);
     auto fnFamily = [&](std::size_t i) -> const Family& {
         return i < sideBySide.size() ? sideBySide[i] : large[i - sideBySide.size()];
     };
-    // Out of memory for the blocks: that family stays undecided and the result is incomplete.
-    MarkIncomplete(ParallelFor(results.size(), m_nThreads, [&](std::size_t i, unsigned) {
+    // A family without memory for its blocks is read again afterwards.
+    static_cast<void>(ParallelFor(results.size(), m_nThreads, [&](std::size_t i, unsigned) {
         if (Stopped())
             return;
         const Family& family = fnFamily(i);
@@ -517,10 +514,12 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
         if (outcomes[i] == ESideBySide::Decided)
             for (Family& family : results[i])
                 decided.push_back(std::move(family));
-        else if (outcomes[i] == ESideBySide::NoDescriptors)
+        else if (outcomes[i] == ESideBySide::NoDescriptors ||
+                 (outcomes[i] == ESideBySide::NotRun && !Stopped()))
             retry.push_back(fnFamily(i));
     }
-    // Now that the reading threads hold no files, one family at a time.
+    // Now that the reading threads hold no files and no blocks, one family at a time; a family
+    // that runs out of memory here ends the run as failed.
     for (Family& family : RetryWithFewerFiles(retry))
         decided.push_back(std::move(family));
     return decided;
@@ -581,6 +580,6 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
     }
     result.groups = ToGroups(std::move(families), files);
     result.nUnreadable = run.UnreadableCount();
-    result.bIncomplete = run.Incomplete() || files.IsIncomplete();
+    result.bIncomplete = files.IsIncomplete();
     return result;
 }

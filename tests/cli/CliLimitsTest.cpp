@@ -93,9 +93,15 @@ TEST_P(MemoryLimit, FindsEverythingOrSaysItIsIncomplete) {
     CTempDir dir;
     WriteNinetyThreeDuplicates(dir);
     int nWhole = 0;
-    for (const int nMiB : {24, 32, 40, 48, 64, 96, 128, 256}) {
-        SCOPED_TRACE(nMiB);
-        const CChildResult result = RunLimited("ulimit -v " + std::to_string(nMiB << 10),
+    // Steps of 128 KiB across the range where the program's own start-up, its threads and
+    // its reading buffers run out one after another, and one limit with room to spare.
+    std::vector<int> limitsKiB;
+    for (int nKiB = 12 << 10; nKiB <= 20 << 10; nKiB += 128)
+        limitsKiB.push_back(nKiB);
+    limitsKiB.push_back(256 << 10);
+    for (const int nKiB : limitsKiB) {
+        SCOPED_TRACE(nKiB);
+        const CChildResult result = RunLimited("ulimit -v " + std::to_string(nKiB),
                                                {"-q", "-r", "-m", GetParam(), dir.Path()});
         if (result.nStatus == 0) {
             EXPECT_EQ(result.strErr, TotalLine(DUPLICATES));
