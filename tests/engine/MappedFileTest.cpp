@@ -1,13 +1,16 @@
 #include "engine/MappedFile.h"
 
 #include "engine/CompareByBytes.h"
+#include "tests/engine/DirectIoMount.h"
 #include "tests/engine/EngineFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -224,6 +227,57 @@ TEST_F(MappedFileSeam, AFileThatShrinksWhileReadSortsLast) {
         else
             EXPECT_EQ(CompareByBytes(m_dir / "missing", strHeld), 1);
     }
+}
+
+// The same on a real file system that refuses mappings: a FUSE mount with direct I/O.
+TEST(DirectIoFileSystem, ComparesLikeAMappableOne) {
+    const std::string strBase = RandomBytes(300000, 12);
+    std::string strLastByte = strBase;
+    strLastByte.back() = static_cast<char>(strLastByte.back() + 1);
+    std::string strHighByte = strBase;
+    strHighByte[70000] = static_cast<char>(0x80);
+    std::string strLowByte = strBase;
+    strLowByte[70000] = static_cast<char>(0x7F);
+    const CDirectIoMount mount({{"base", strBase},
+                                {"copy", strBase},
+                                {"last", strLastByte},
+                                {"high", strHighByte},
+                                {"low", strLowByte},
+                                {"shorter", strBase.substr(1)},
+                                {"empty", ""}});
+    if (!mount.Mounted())
+        GTEST_SKIP() << "no FUSE mount here (" << mount.Why() << ")";
+    {
+        const int fd = open(mount.Path("base").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* pView = mmap(nullptr, strBase.size(), PROT_READ, MAP_SHARED, fd, 0);
+        const int nErrno = errno;
+        close(fd);
+        if (pView != MAP_FAILED) {
+            munmap(pView, strBase.size());
+            GTEST_SKIP() << "this kernel maps direct-I/O files";
+        }
+        EXPECT_EQ(nErrno, ENODEV);
+    }
+    CTempDir local;
+    struct Case {
+        const char* pszLooked;
+        const char* pszHeld;
+    };
+    for (const Case& c :
+         {Case{"base", "copy"}, Case{"base", "last"}, Case{"high", "low"}, Case{"low", "high"},
+          Case{"shorter", "base"}, Case{"empty", "empty"}, Case{"empty", "base"}}) {
+        SCOPED_TRACE(std::string(c.pszLooked) + " " + c.pszHeld);
+        // The same bytes on a local file system give the expected result.
+        const std::string strLooked = ReadFileBytes(mount.Path(c.pszLooked));
+        const std::string strHeld = ReadFileBytes(mount.Path(c.pszHeld));
+        const int nExpected =
+            CompareByBytes(local.WriteFile("l", strLooked), local.WriteFile("h", strHeld));
+        EXPECT_EQ(CompareByBytes(mount.Path(c.pszLooked), mount.Path(c.pszHeld)), nExpected);
+        // Across the two file systems as well.
+        EXPECT_EQ(CompareByBytes(mount.Path(c.pszLooked), local / "h"), nExpected);
+    }
+    EXPECT_EQ(CompareByBytes(mount.Path("base"), mount.Path("copy")), 0);
 }
 
 TEST_F(MappedFileSeam, AWindowThatCannotBeMappedIsRead) {
