@@ -3,6 +3,7 @@
 #include "group/ParallelFor.h"
 #include "platform/FileFind.h"
 #include "platform/PathSeparator.h"
+#include "platform/ResourceLimits.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -37,19 +37,9 @@ using CDir = std::unique_ptr<DIR, CDirCloser>;
 // How many folders may stay open: the descriptor limit (raised to its hard maximum) less a
 // reserve for the files read at the same time and for everything else.
 std::size_t FolderBudget() {
-    constexpr rlim_t kReserve = 1024;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 1u << 20 : limit.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return 1u << 20;
-    return limit.rlim_cur > kReserve ? static_cast<std::size_t>(limit.rlim_cur - kReserve) : 0;
+    constexpr std::size_t kReserve = 1024;
+    const std::size_t nLimit = RaiseOpenFileLimit();
+    return nLimit > kReserve ? nLimit - kReserve : 0;
 }
 
 // One folder as read: its entries in readdir order, its subfolders as nodes of their own.

@@ -7,6 +7,10 @@
 // large number when there is no limit.
 std::size_t OpenFileLimit();
 
+// Raises the soft limit on open descriptors as far as the hard limit allows (to about a
+// million where there is none) and returns OpenFileLimit() after it.
+std::size_t RaiseOpenFileLimit();
+
 // The number of descriptors open now; where that cannot be counted, the three standard
 // streams.
 std::size_t OpenFileCount();

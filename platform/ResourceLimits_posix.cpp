@@ -3,13 +3,28 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
+namespace {
+
+constexpr std::size_t UNLIMITED = std::size_t{1} << 20;
+
+} // namespace
+
 std::size_t OpenFileLimit() {
-    constexpr std::size_t UNLIMITED = std::size_t{1} << 20;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         limit.rlim_cur > UNLIMITED)
         return UNLIMITED;
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? UNLIMITED : limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    return OpenFileLimit();
 }
 
 std::size_t OpenFileCount() {
