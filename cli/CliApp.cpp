@@ -130,7 +130,9 @@ bool RunGrouped(const CCliOptions& options, CGroupedResult& result, CProgressLin
             progress.Tick();
         }
         bStopped = bStopped || InterruptRequested();
-        bOk = !run.Failed();
+        // Out of memory part-way, in the run as a whole or in a piece of its work: the
+        // groups found are not the whole result.
+        bOk = !run.Failed() && !run.Result().bIncomplete;
         result = std::move(run.Result());
     }
     RemoveInterruptHandler();
@@ -198,13 +200,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool bErrIsTerminal) noexcept {
+    // Out of memory, or a thread that could not be started. The stream was not asked to throw,
+    // so the message cannot.
+    auto fnNoResources = [&err] {
+        err << "twinsift-cli: the search failed for want of resources\n";
+        return kExitFailure;
+    };
     try {
         return Run(args, out, err, bErrIsTerminal);
     } catch (const std::bad_alloc&) {
-        err << "twinsift-cli: the search failed for want of memory\n";
-        return kExitFailure;
+        return fnNoResources();
     } catch (const std::system_error&) {
-        err << "twinsift-cli: the search could not start a thread\n";
-        return kExitFailure;
+        return fnNoResources();
     }
 }

@@ -1,19 +1,21 @@
 #include "engine/CompareByName.h"
 
-#include <cstring>
+#include "platform/PathSeparator.h"
 
-const char* FileNameOf(const CString& path) {
+#include <algorithm>
+
+std::string_view FileNameOf(std::string_view strPath) {
     // A plain backward scan: the name is short and at the end, and this runs for both paths of
     // every comparison of a name search.
-    const char* pszPath = path.c_str();
-    std::size_t nStart = path.size();
-    while (nStart > 0 && pszPath[nStart - 1] != '/' && pszPath[nStart - 1] != '\\')
+    std::size_t nStart = strPath.size();
+    while (nStart > 0 && !IsPathSeparator(strPath[nStart - 1]))
         --nStart;
-    return pszPath + nStart;
+    return strPath.substr(nStart);
 }
 
 int CompareByName(const CString& path, const CString& representative) {
-    // strcmp compares as unsigned char, so bytes above 0x7F sort after all of ASCII.
-    const int nResult = std::strcmp(FileNameOf(path), FileNameOf(representative));
+    // string_view compares as unsigned char (char_traits<char>::compare), so bytes above 0x7F
+    // sort after all of ASCII.
+    const int nResult = FileNameOf(path).compare(FileNameOf(representative));
     return nResult < 0 ? -1 : (nResult > 0 ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Crc32Kernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -21,31 +22,48 @@ void CCrc32::BuildTable() {
         m_table[i] = Crc32TableEntry(i);
 }
 
-DWORD CCrc32::FileCrc(const char* pszPath, std::uint32_t& crc) const {
+DWORD CCrc32::FileCrc(const char* pszPath, std::uint32_t& crc, const CReadStop& stop) const {
     crc = 0;
     if (!m_table)
         return ERROR_CRC;
     // POSIX has no share modes: a file that another process has open for writing is opened
     // and read here like any other.
     CFileHandle file;
-    if (const DWORD dwError = file.Open(pszPath, true))
+    std::int64_t nSize = 0;
+    if (const DWORD dwError = file.Open(pszPath, true, &nSize))
         return dwError;
-    return HandleCrc(file, crc);
+    return HandleCrc(file, nSize, crc, stop);
 }
 
-DWORD CCrc32::HandleCrc(CFileHandle& file, std::uint32_t& crc) const {
+DWORD CCrc32::HandleCrc(CFileHandle& file, std::int64_t nSize, std::uint32_t& crc,
+                        const CReadStop& stop) const {
     crc = 0;
     if (!m_table)
         return ERROR_CRC;
     const std::uint32_t* pTable = m_table.get();
     alignas(4096) unsigned char block[CRC_BLOCK];
     std::uint32_t nRunning = 0xFFFFFFFFu;
-    for (;;) {
-        std::size_t nRead = 0;
-        if (const DWORD dwError = file.Read(block, sizeof block, nRead))
+    CReadStopCounter stopCounter(stop);
+    std::size_t nRead = 0;
+    for (std::int64_t nRemaining = nSize;;) {
+        if (stopCounter.Stopped(nRead))
+            return ERROR_OPERATION_ABORTED;
+        // Past the size only one byte is asked for: any byte there means the file is not the
+        // one whose size was taken, and a pseudo-file that never ends is not read on.
+        const std::size_t nWant = nRemaining > 0
+                                      ? static_cast<std::size_t>(std::min<std::int64_t>(
+                                            nRemaining, static_cast<std::int64_t>(CRC_BLOCK)))
+                                      : 1;
+        if (const DWORD dwError = file.Read(block, nWant, nRead))
             return dwError;
-        if (nRead == 0)
+        if (nRead == 0) {
+            if (nRemaining > 0)
+                return ERROR_READ_FAULT;
             break;
+        }
+        if (nRemaining <= 0)
+            return ERROR_READ_FAULT;
+        nRemaining -= static_cast<std::int64_t>(nRead);
         // The bulk through the fastest kernel the processor allows, the rest a byte at a time
         // through the table.
         std::size_t i = Crc32Clmul(nRunning, block, nRead);

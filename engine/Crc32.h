@@ -2,6 +2,7 @@
 // final complement) of a whole file.
 #pragma once
 
+#include "engine/ReadStop.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileHandle.h"
 
@@ -22,13 +23,19 @@ public:
     void ReleaseTable() { m_table.reset(); }
     bool HasTable() const { return m_table != nullptr; }
 
-    // The CRC of the whole file at pszPath. Returns ERROR_SUCCESS with the CRC in crc, or the
-    // error code of the failure with crc 0: ERROR_CRC without a table, the open's error when
-    // the file cannot be opened, the read's error when a read fails part-way (a CRC of part
-    // of the file is never reported as the file's).
-    DWORD FileCrc(const char* pszPath, std::uint32_t& crc) const;
-    // The same over an already open file, read from its current position to its end.
-    DWORD HandleCrc(CFileHandle& file, std::uint32_t& crc) const;
+    // The CRC of the whole file at pszPath, as large as its open found it. Returns
+    // ERROR_SUCCESS with the CRC in crc, or the error code of the failure with crc 0:
+    // ERROR_CRC without a table, the open's error when the file cannot be opened, the read's
+    // error when a read fails part-way (a CRC of part of the file is never reported as the
+    // file's), ERROR_READ_FAULT when the file ends before that size or goes on past it (it
+    // changed, or it is a pseudo-file without a size, whose reads may never end), and
+    // ERROR_OPERATION_ABORTED when the stop request ends the reading.
+    DWORD FileCrc(const char* pszPath, std::uint32_t& crc,
+                  const CReadStop& stop = CompareStop()) const;
+    // The same over an already open file of nSize bytes, read from its current position: never
+    // more than nSize bytes and one more to see that the file ends there.
+    DWORD HandleCrc(CFileHandle& file, std::int64_t nSize, std::uint32_t& crc,
+                    const CReadStop& stop = CompareStop()) const;
 
 private:
     std::unique_ptr<std::uint32_t[]> m_table;

@@ -2,6 +2,7 @@
 // allows, otherwise a walk of fixed-size windows, at most one of them mapped at a time.
 #pragma once
 
+#include "engine/ReadStop.h"
 #include "platform/FileMapping.h"
 
 #include <cstdint>
@@ -43,13 +44,27 @@ public:
     MappedWindow NextWindow();
 
     // Compares this file (the one looked up) with the representative: by size first, then by
-    // content as a string of unsigned bytes. A view that cannot be mapped, or one whose pages
-    // vanish because the file shrank while it was read, gives 1.
-    int CompareWith(CMappedFile& representative);
+    // content as a string of unsigned bytes. Where no view can be mapped for a reason other
+    // than lack of memory (a file system that refuses mappings), both files are read in
+    // aligned blocks instead, with the same result. A file that cannot be read through, or
+    // that shrank while it was read, sorts after the other: this file gives 1, the
+    // representative -1. The stop request is asked between slices of a few MB; a comparison
+    // it ends gives 1, which is never a duplicate.
+    int CompareWith(CMappedFile& representative, const CReadStop& stop = CompareStop());
 
     std::int64_t GetSize() const { return m_size; }
 
 private:
+    // The rest of the comparison from nOffset on, by reading both files in blocks.
+    int CompareByReading(CMappedFile& representative, std::int64_t nOffset,
+                         CReadStopCounter& stopCounter) const;
+    // The result of comparing two views, or, when one could not be read through (its file
+    // shrank), the result that puts that file last.
+    int CompareViews(const unsigned char* pLooked, const unsigned char* pRepresentative,
+                     std::size_t nBytes, const CMappedFile& representative) const;
+    // Whether the file is now shorter than when it was opened.
+    bool HasShrunk() const;
+
     CFileMapping m_hMapping;
     std::int64_t m_size = 0;
     std::int64_t m_remaining = 0;

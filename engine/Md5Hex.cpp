@@ -3,6 +3,7 @@
 #include "engine/Md5.h"
 #include "platform/FileHandle.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,34 +25,47 @@ CDigestText DigestToHex(const unsigned char* pDigest) {
     return CDigestText(strdup(szText));
 }
 
-CDigestText Md5StreamHex(std::FILE* pFile) {
+CDigestText Md5StreamHex(std::FILE* pFile, std::int64_t nSize, const CReadStop& stop) {
     Md5Context context;
     context.Init();
     alignas(4096) unsigned char block[MD5_BLOCK];
-    for (;;) {
-        const std::size_t nRead = std::fread(block, 1, sizeof block, pFile);
-        if (nRead == 0)
+    CReadStopCounter stopCounter(stop);
+    std::size_t nRead = 0;
+    bool bWhole = false;
+    for (std::int64_t nRemaining = nSize;;) {
+        if (stopCounter.Stopped(nRead))
             break;
+        // Past the size only one byte is asked for: any byte there means the file is not the
+        // one whose size was taken, and a pseudo-file that never ends is not read on.
+        const std::size_t nWant =
+            nRemaining > 0
+                ? static_cast<std::size_t>(std::min<std::int64_t>(nRemaining, sizeof block))
+                : 1;
+        nRead = std::fread(block, 1, nWant, pFile);
+        if (nRead == 0) {
+            // fread gives 0 both at the end and on an error; only the end where the size
+            // said makes a digest.
+            bWhole = nRemaining == 0 && std::ferror(pFile) == 0;
+            break;
+        }
+        if (nRemaining == 0)
+            break;
+        nRemaining -= static_cast<std::int64_t>(nRead);
         context.Update(block, static_cast<std::uint32_t>(nRead));
     }
-    // fread gives 0 both at the end and on an error; only the end makes a digest.
-    const bool bFailed = std::ferror(pFile) != 0;
     context.Final();
-    if (bFailed)
+    if (!bWhole)
         return nullptr;
     return DigestToHex(context.digest);
 }
 
-CDigestText Md5FileHex(const char* pszPath) {
-    try {
-        // Declared before the stream, so that it outlives it.
-        alignas(4096) char streamBuffer[STREAM_BUFFER];
-        CFileStream pFile = OpenRegularFileStream(pszPath);
-        if (!pFile)
-            return nullptr;
-        std::setvbuf(pFile.get(), streamBuffer, _IOFBF, sizeof streamBuffer);
-        return Md5StreamHex(pFile.get());
-    } catch (...) {
+CDigestText Md5FileHex(const char* pszPath, const CReadStop& stop) {
+    // Declared before the stream, so that it outlives it.
+    alignas(4096) char streamBuffer[STREAM_BUFFER];
+    std::int64_t nSize = 0;
+    CFileStream pFile = OpenRegularFileStream(pszPath, &nSize);
+    if (!pFile)
         return nullptr;
-    }
+    std::setvbuf(pFile.get(), streamBuffer, _IOFBF, sizeof streamBuffer);
+    return Md5StreamHex(pFile.get(), nSize, stop);
 }

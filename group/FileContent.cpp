@@ -5,10 +5,12 @@
 #include "platform/LongPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,24 +56,23 @@ private:
 // splits the reads: only the last one is short.
 template <typename FnBlock>
 bool ReadBlocks(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer,
-                FnBlock&& fnBlock) {
+                const CReadStop& stop, FnBlock&& fnBlock) {
     CFileHandle file;
     if (!OpenForReading(ref, nSize, file))
         return false;
-    std::int64_t nTotal = 0;
-    for (;;) {
-        const std::int64_t nFilled = ReadUpTo(file, buffer.Data(), buffer.Size());
-        if (nFilled < 0)
+    CReadStopCounter stopCounter(stop);
+    for (std::int64_t nRemaining = nSize; nRemaining > 0;) {
+        const auto nWant = static_cast<std::size_t>(
+            std::min<std::int64_t>(nRemaining, static_cast<std::int64_t>(buffer.Size())));
+        if (stopCounter.Stopped(nWant))
             return false;
-        nTotal += nFilled;
-        if (nTotal > nSize)
+        // Short only where the file ended before the size the walk saw.
+        if (ReadUpTo(file, buffer.Data(), nWant) != static_cast<std::int64_t>(nWant))
             return false;
-        if (nFilled > 0)
-            fnBlock(buffer.Data(), static_cast<std::size_t>(nFilled));
-        if (static_cast<std::size_t>(nFilled) < buffer.Size())
-            break;
+        fnBlock(buffer.Data(), nWant);
+        nRemaining -= static_cast<std::int64_t>(nWant);
     }
-    return nTotal == nSize;
+    return AtEnd(file);
 }
 
 } // namespace
@@ -112,11 +113,21 @@ bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) 
         return false;
     const int fd = opened.Get();
     file = CFileHandle(opened.Release());
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != nSize) {
+        file.Close();
+        errno = EINVAL;
+        return false;
+    }
     // Read-ahead advice costs a call; it pays only for files of many blocks.
     constexpr std::int64_t kSequentialFrom = 256 << 10;
     if (nSize >= kSequentialFrom)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
+}
+
+bool OutOfDescriptors() {
+    return errno == EMFILE || errno == ENFILE;
 }
 
 bool PrefixHash64(const CFileRef& ref, std::int64_t nSize, std::size_t nPrefix,
@@ -137,19 +148,20 @@ bool PrefixHash64(const CFileRef& ref, std::int64_t nSize, std::size_t nPrefix,
     return true;
 }
 
-bool FileCrc32(const CFileRef& ref, std::int64_t nSize, const CCrc32& crc32, std::uint32_t& crc) {
+bool FileCrc32(const CFileRef& ref, std::int64_t nSize, const CCrc32& crc32, std::uint32_t& crc,
+               const CReadStop& stop) {
     CFileHandle file;
-    if (!OpenForReading(ref, nSize, file) || crc32.HandleCrc(file, crc) != ERROR_SUCCESS)
-        return false;
-    // HandleCrc reads to the end: the end must be where the walk saw it.
-    return lseek(file.Get(), 0, SEEK_CUR) == nSize;
+    // HandleCrc reads the walk's size and checks that the file ends there.
+    return OpenForReading(ref, nSize, file) &&
+           crc32.HandleCrc(file, nSize, crc, stop) == ERROR_SUCCESS;
 }
 
-bool FileMd5(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer, CMd5Digest& digest) {
+bool FileMd5(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer, CMd5Digest& digest,
+             const CReadStop& stop) {
     Md5Context context;
     context.Init();
     const bool bOk =
-        ReadBlocks(ref, nSize, buffer, [&context](const unsigned char* p, std::size_t n) {
+        ReadBlocks(ref, nSize, buffer, stop, [&context](const unsigned char* p, std::size_t n) {
             context.Update(p, static_cast<std::uint32_t>(n));
         });
     context.Final();
@@ -158,10 +170,11 @@ bool FileMd5(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer, CM
 }
 
 bool FileHash64(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer,
-                std::uint64_t& nHash) {
+                std::uint64_t& nHash, const CReadStop& stop) {
     CHash64 hash;
-    const bool bOk = ReadBlocks(
-        ref, nSize, buffer, [&hash](const unsigned char* p, std::size_t n) { hash.Update(p, n); });
+    const bool bOk =
+        ReadBlocks(ref, nSize, buffer, stop,
+                   [&hash](const unsigned char* p, std::size_t n) { hash.Update(p, n); });
     nHash = hash.Final(nSize);
     return bOk;
 }

@@ -3,6 +3,7 @@
 // opened or read, or whose size is no longer the size the walk saw, gives no answer.
 #pragma once
 
+#include "engine/ReadStop.h"
 #include "platform/ByteString.h"
 #include "platform/FileHandle.h"
 
@@ -45,22 +46,35 @@ std::int64_t ReadUpTo(CFileHandle& file, unsigned char* pInto, std::size_t nByte
 bool AtEnd(CFileHandle& file);
 
 // Opens a file of nSize bytes for reading from start to end. The open never waits (on a FIFO
-// that took the file's place, say) and never makes a terminal the controlling one.
+// that took the file's place, say) and never makes a terminal the controlling one, and its
+// reads never wait either. Anything but a regular file of exactly nSize bytes (a device or a
+// pseudo-file swapped in after the walk, a file that changed) is refused. On failure errno
+// tells why: EMFILE or ENFILE when no descriptor was free, worth trying again later.
 bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file);
+
+// Whether the last failure on this thread was for want of a descriptor (errno EMFILE or
+// ENFILE), as OpenForReading and the functions below that open files leave it.
+bool OutOfDescriptors();
 
 // A 64-bit hash (as FileHash64 computes it) of the first min(nSize, nPrefix) bytes of a file
 // of nSize bytes; nPrefix is a multiple of 32 no larger than the buffer.
 bool PrefixHash64(const CFileRef& ref, std::int64_t nSize, std::size_t nPrefix,
                   CAlignedBuffer& buffer, std::uint64_t& nHash);
 
+// The functions below read whole files: never more than nSize bytes and one more to see that
+// the file ends there, asking the stop request every few MB; a read that the request ends
+// fails.
+
 // The file's CRC-32, by the same CCrc32 as the comparison method.
-bool FileCrc32(const CFileRef& ref, std::int64_t nSize, const CCrc32& crc32, std::uint32_t& crc);
+bool FileCrc32(const CFileRef& ref, std::int64_t nSize, const CCrc32& crc32, std::uint32_t& crc,
+               const CReadStop& stop = {});
 
 using CMd5Digest = std::array<unsigned char, 16>;
 // The file's MD5 digest, by the same Md5Context as the comparison method.
-bool FileMd5(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer, CMd5Digest& digest);
+bool FileMd5(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer, CMd5Digest& digest,
+             const CReadStop& stop = {});
 
 // A fast 64-bit hash of the whole file, to split large families of same-size files before
 // they are compared byte by byte. Not a proof of equality.
 bool FileHash64(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer,
-                std::uint64_t& nHash);
+                std::uint64_t& nHash, const CReadStop& stop = {});

@@ -1,5 +1,6 @@
 #include "group/GroupedSearch.h"
 
+#include "engine/CompareByName.h"
 #include "engine/CompareMethod.h"
 #include "engine/Crc32.h"
 #include "engine/Md5Lanes.h"
@@ -7,17 +8,21 @@
 #include "group/Md5Files.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
+#include "platform/ResourceLimits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace {
 
 // Bytes compared before whole files are: most same-size files differ early.
 constexpr std::size_t kPrefixBytes = 4096;
 // Files of one family read side by side at most; larger families are split by hash first.
+// Fewer when the descriptor limit leaves less room.
 constexpr std::size_t kMaxSideBySide = 64;
+// Descriptors kept free of side-by-side reading, for whatever else the process opens.
+constexpr std::size_t kDescriptorReserve = 8;
 // Memory for the blocks of one side-by-side comparison, and the bounds of one block.
 constexpr std::size_t kSideBySideMemory = 1u << 20;
 constexpr std::size_t kMinBlock = 16u << 10;
@@ -28,13 +33,34 @@ constexpr std::size_t kHashBlock = 256u << 10;
 // Files (indices into the walk) judged equal so far, in walk order.
 using Family = std::vector<std::size_t>;
 
+// How reading one family side by side ended.
+enum class ESideBySide {
+    Decided,
+    Stopped,
+    // A file could not be opened for want of a free descriptor: nothing is decided, and the
+    // family is read again later with fewer files open at once.
+    NoDescriptors,
+    // Not read at all: stopped before it, or out of memory for its blocks.
+    NotRun,
+};
+
+// Files one reading thread may hold open at once: what the descriptor limit leaves beyond
+// those open now and a reserve, shared by the threads; never fewer than two.
+std::size_t SideBySideLimit(unsigned nThreads) {
+    const std::size_t nLimit = OpenFileLimit();
+    const std::size_t nUsed = OpenFileCount() + kDescriptorReserve;
+    const std::size_t nFree = nLimit > nUsed ? nLimit - nUsed : 0;
+    return std::clamp<std::size_t>(nFree / std::max(nThreads, 1u), 2, kMaxSideBySide);
+}
+
 class CGroupedRun {
 public:
     // Without bHardLinks, a file reached again by another path (same device and inode) takes
     // no part: one file is never its own duplicate, and its first path in walk order stands.
     CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
-        : m_files(files), m_progress(progress), m_unreadable(files.size(), 0),
-          m_sameAsEarlier(files.size(), 0), m_nThreads(WorkerThreadCount()) {
+        : m_files(files), m_progress(progress), m_stop(progress.bStop),
+          m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
+          m_nThreads(WorkerThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
         if (bHardLinks)
             return;
         CFileIdentitySet seen;
@@ -53,10 +79,12 @@ public:
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
                                    FnKey&& fnKey);
     // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
-    // positions of order (inode order) on every core, setting outcome to 1 (read) or 2 (not
-    // readable) and leaving 0 for files it did not reach before a stop.
-    template <typename Key, typename FnRead>
-    std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead);
+    // positions of order (inode order) on every core, setting outcome to 1 (read), 2 (not
+    // readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach before
+    // a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile, key).
+    template <typename Key, typename FnRead, typename FnReadOne>
+    std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
+                                    FnReadOne&& fnReadOne);
     // Splits by MD5 digest, eight files at a time on each thread where the processor allows.
     std::vector<Family> SplitByMd5(const std::vector<Family>& families);
     // Splits families of same-size files by their whole contents, byte by byte.
@@ -68,6 +96,7 @@ public:
             m_progress.fnCheckpoint();
         return m_progress.bStop.load(std::memory_order_relaxed);
     }
+    const CReadStop& Stop() const { return m_stop; }
     // Hands a decided family to the front end that follows the run.
     void Report(Family family) const;
     std::size_t UnreadableCount() const {
@@ -76,17 +105,24 @@ public:
 
 private:
     // The families, among files of one family read side by side, into which their bytes
-    // divide them; nothing when the run was stopped part-way.
-    std::optional<std::vector<Family>> CompareSideBySide(const Family& family);
-    std::vector<Family> CompareLargeFamily(const Family& family);
+    // divide them.
+    ESideBySide CompareSideBySide(const Family& family, std::vector<Family>& parts);
+    // The same for a family of any size, read in batches of at most nBatch files.
+    ESideBySide CompareLargeFamily(const Family& family, std::size_t nBatch,
+                                   std::vector<Family>& result);
+    // Reads again, one family at a time and with ever fewer files open at once, the families
+    // that found no free descriptor.
+    std::vector<Family> RetryWithFewerFiles(const std::vector<Family>& families);
 
     const CWalkedFiles& m_files;
     CGroupedProgress& m_progress;
+    const CReadStop m_stop;
     // One flag per file, written only by the thread that reads that file.
     std::vector<char> m_unreadable;
     // One flag per file: another path of a file met earlier in the walk.
     std::vector<char> m_sameAsEarlier;
     unsigned m_nThreads;
+    std::size_t m_nMaxSideBySide;
 };
 
 // Families of two or more files with equal keys, from (key, file) pairs in walk order: sorted
@@ -130,11 +166,8 @@ std::vector<Family> CGroupedRun::ByName() const {
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         if (m_sameAsEarlier[i])
             continue;
-        // The name comparison takes what follows the last separator of either kind: in a
-        // full path that is the file's name, or the part of it after its last backslash.
-        const std::string_view strName = m_files[i].Name();
-        const std::size_t nSep = strName.rfind('\\');
-        byName.emplace_back(strName.substr(nSep == std::string_view::npos ? 0 : nSep + 1), i);
+        // The name by the rule of the name comparison: a walked name holds no separator.
+        byName.emplace_back(FileNameOf(m_files[i].Name()), i);
     }
     return FamiliesOfEqualKeys(byName);
 }
@@ -153,8 +186,9 @@ std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
     return FamiliesOfEqualKeys(bySize);
 }
 
-template <typename Key, typename FnRead>
-std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead) {
+template <typename Key, typename FnRead, typename FnReadOne>
+std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
+                                             FnReadOne&& fnReadOne) {
     std::vector<std::size_t> order;
     for (const Family& family : families)
         order.insert(order.end(), family.begin(), family.end());
@@ -167,6 +201,21 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
     std::vector<Key> keys(order.size());
     std::vector<char> outcome(order.size(), 0);
     fnRead(order, keys, outcome);
+    // Files that found no free descriptor, and those that no thread finished for want of
+    // memory, now that the reading threads hold neither. A file that runs out of memory here
+    // ends the run as failed.
+    for (std::size_t i = 0; i < order.size() && !Stopped(); ++i) {
+        if (outcome[i] != 3 && outcome[i] != 0)
+            continue;
+        if (fnReadOne(order[i], keys[i]))
+            outcome[i] = 1;
+        else if (!Stopped())
+            outcome[i] = 2;
+        else
+            outcome[i] = 0;
+        if (outcome[i] != 0)
+            m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
+    }
     std::vector<std::size_t> posOf(m_files.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         posOf[order[i]] = i;
@@ -177,8 +226,9 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
     std::vector<Family> result;
     std::vector<std::pair<Key, std::size_t>> keyed;
     for (const Family& family : families) {
-        const bool bDecided = std::none_of(family.begin(), family.end(),
-                                           [&](std::size_t f) { return outcome[posOf[f]] == 0; });
+        const bool bDecided = std::none_of(family.begin(), family.end(), [&](std::size_t f) {
+            return outcome[posOf[f]] == 0 || outcome[posOf[f]] == 3;
+        });
         if (!bDecided)
             continue;
         keyed.clear();
@@ -194,18 +244,37 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
 template <typename Key, typename State, typename FnState, typename FnKey>
 std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families, FnState&& fnState,
                                             FnKey&& fnKey) {
-    return SplitByKeys<Key>(families, [&](const std::vector<std::size_t>& order,
-                                          std::vector<Key>& keys, std::vector<char>& outcome) {
-        std::vector<State> states;
-        for (unsigned n = 0; n < m_nThreads; ++n)
-            states.push_back(fnState());
-        ParallelFor(order.size(), m_nThreads, [&](std::size_t i, unsigned nThread) {
-            if (Stopped())
-                return;
-            outcome[i] = fnKey(order[i], states[nThread], keys[i]) ? 1 : 2;
-            m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
+    return SplitByKeys<Key>(
+        families,
+        [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
+            std::vector<char>& outcome) {
+            std::vector<State> states;
+            for (unsigned n = 0; n < m_nThreads; ++n)
+                states.push_back(fnState());
+            // Files left undecided by a lack of memory are read again afterwards.
+            static_cast<void>(
+                ParallelFor(order.size(), m_nThreads, [&](std::size_t i, unsigned nThread) {
+                    if (Stopped())
+                        return;
+                    errno = 0;
+                    if (fnKey(order[i], states[nThread], keys[i])) {
+                        outcome[i] = 1;
+                    } else if (OutOfDescriptors()) {
+                        outcome[i] = 3;
+                        return;
+                    } else if (Stopped()) {
+                        // Cut short by the stop: undecided, not unreadable.
+                        return;
+                    } else {
+                        outcome[i] = 2;
+                    }
+                    m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
+                }));
+        },
+        [&](std::size_t nFile, Key& key) {
+            State state = fnState();
+            return fnKey(nFile, state, key);
         });
-    });
 }
 
 std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
@@ -213,33 +282,35 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
         return SplitByKey<CMd5Digest, CAlignedBuffer>(
             families, [] { return CAlignedBuffer(kHashBlock); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, CMd5Digest& digest) {
-                return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest);
+                return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
             });
     }
-    return SplitByKeys<CMd5Digest>(families, [&](const std::vector<std::size_t>& order,
-                                                 std::vector<CMd5Digest>& digests,
-                                                 std::vector<char>& outcome) {
-        CMd5Job job;
-        job.nCount = order.size();
-        job.fnRef = [&](std::size_t i) { return m_files.Ref(order[i]); };
-        job.fnSize = [&](std::size_t i) { return m_files[order[i]].nSize; };
-        std::atomic<std::size_t> nNext{0};
-        auto fnDone = [this](std::size_t) {
-            m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
-        };
-        // One task per thread, each hashing eight files at a time.
-        ParallelFor(m_nThreads, m_nThreads, [&](std::size_t, unsigned) {
-            try {
+    return SplitByKeys<CMd5Digest>(
+        families,
+        [&](const std::vector<std::size_t>& order, std::vector<CMd5Digest>& digests,
+            std::vector<char>& outcome) {
+            CMd5Job job;
+            job.nCount = order.size();
+            job.fnRef = [&](std::size_t i) { return m_files.Ref(order[i]); };
+            job.fnSize = [&](std::size_t i) { return m_files[order[i]].nSize; };
+            std::atomic<std::size_t> nNext{0};
+            auto fnDone = [this](std::size_t) {
+                m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
+            };
+            // One task per thread, each hashing eight files at a time. Without memory for the
+            // lane buffers, the files a thread did not finish are read again afterwards.
+            static_cast<void>(ParallelFor(m_nThreads, m_nThreads, [&](std::size_t, unsigned) {
                 HashFilesInLanes(job, nNext, m_progress.bStop, digests, outcome, fnDone);
-            } catch (...) {
-                // Out of memory for the lane buffers: the files this thread did not finish
-                // stay undecided.
-            }
+            }));
+        },
+        [this](std::size_t nFile, CMd5Digest& digest) {
+            CAlignedBuffer buffer(kHashBlock);
+            return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
         });
-    });
 }
 
-std::optional<std::vector<Family>> CGroupedRun::CompareSideBySide(const Family& family) {
+ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Family>& result) {
+    result.clear();
     const std::int64_t nSize = m_files[family.front()].nSize;
     Family byInode = family;
     std::sort(byInode.begin(), byInode.end(), [this](std::size_t a, std::size_t b) {
@@ -252,6 +323,9 @@ std::optional<std::vector<Family>> CGroupedRun::CompareSideBySide(const Family& 
         if (OpenForReading(m_files.Ref(nFile), nSize, file)) {
             members.push_back(nFile);
             handles.push_back(std::move(file));
+        } else if (OutOfDescriptors()) {
+            // Readable, for all anyone knows: the family is read again with fewer files open.
+            return ESideBySide::NoDescriptors;
         } else {
             m_unreadable[nFile] = 1;
         }
@@ -278,7 +352,7 @@ std::optional<std::vector<Family>> CGroupedRun::CompareSideBySide(const Family& 
     };
     for (std::int64_t nOffset = 0; nOffset < nSize && !parts.empty();) {
         if (Stopped())
-            return std::nullopt;
+            return ESideBySide::Stopped;
         const std::size_t nWant = nOffset == 0 ? std::min(kPrefixBytes, nBlock) : nBlock;
         const std::size_t nBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nOffset, nWant));
@@ -311,7 +385,6 @@ std::optional<std::vector<Family>> CGroupedRun::CompareSideBySide(const Family& 
         nOffset += static_cast<std::int64_t>(nBytes);
     }
 
-    std::vector<Family> result;
     for (const auto& part : parts) {
         Family equal;
         for (const std::size_t nPos : part) {
@@ -326,28 +399,31 @@ std::optional<std::vector<Family>> CGroupedRun::CompareSideBySide(const Family& 
         std::sort(equal.begin(), equal.end());
         result.push_back(std::move(equal));
     }
-    return result;
+    return ESideBySide::Decided;
 }
 
-std::vector<Family> CGroupedRun::CompareLargeFamily(const Family& family) {
+ESideBySide CGroupedRun::CompareLargeFamily(const Family& family, std::size_t nBatch,
+                                            std::vector<Family>& result) {
     // Too many to read side by side: compare the first file with the others in batches;
     // files equal to it form its group, and the rest (equal hashes, other bytes) start over.
-    std::vector<Family> result;
+    result.clear();
     Family rest = family;
-    while (rest.size() > 1 && !Stopped()) {
+    std::vector<Family> parts;
+    while (rest.size() > 1) {
+        if (Stopped())
+            return ESideBySide::Stopped;
         const std::size_t nPivot = rest.front();
         Family equal = {nPivot};
         Family other;
-        for (std::size_t nStart = 1; nStart < rest.size(); nStart += kMaxSideBySide - 1) {
+        for (std::size_t nStart = 1; nStart < rest.size(); nStart += nBatch - 1) {
             Family batch = {nPivot};
-            const std::size_t nEnd = std::min(rest.size(), nStart + kMaxSideBySide - 1);
+            const std::size_t nEnd = std::min(rest.size(), nStart + nBatch - 1);
             batch.insert(batch.end(), rest.begin() + static_cast<std::ptrdiff_t>(nStart),
                          rest.begin() + static_cast<std::ptrdiff_t>(nEnd));
-            const auto parts = CompareSideBySide(batch);
-            if (!parts)
-                return result;
-            std::vector<char> bPlaced(batch.size(), 0);
-            for (const Family& part : *parts) {
+            if (const ESideBySide outcome = CompareSideBySide(batch, parts);
+                outcome != ESideBySide::Decided)
+                return outcome;
+            for (const Family& part : parts) {
                 const bool bWithPivot = std::find(part.begin(), part.end(), nPivot) != part.end();
                 for (const std::size_t nFile : part) {
                     if (nFile == nPivot)
@@ -359,10 +435,9 @@ std::vector<Family> CGroupedRun::CompareLargeFamily(const Family& family) {
             // may still equal files of other batches.
             for (std::size_t i = 1; i < batch.size(); ++i) {
                 const std::size_t nFile = batch[i];
-                const bool bInPart =
-                    std::any_of(parts->begin(), parts->end(), [&](const Family& p) {
-                        return std::find(p.begin(), p.end(), nFile) != p.end();
-                    });
+                const bool bInPart = std::any_of(parts.begin(), parts.end(), [&](const Family& p) {
+                    return std::find(p.begin(), p.end(), nFile) != p.end();
+                });
                 if (!bInPart && !m_unreadable[nFile])
                     other.push_back(nFile);
             }
@@ -374,14 +449,41 @@ std::vector<Family> CGroupedRun::CompareLargeFamily(const Family& family) {
         std::sort(other.begin(), other.end());
         rest = std::move(other);
     }
-    return result;
+    return ESideBySide::Decided;
+}
+
+std::vector<Family> CGroupedRun::RetryWithFewerFiles(const std::vector<Family>& families) {
+    std::vector<Family> decided;
+    std::vector<Family> parts;
+    for (const Family& family : families) {
+        // Half as many files at once at every try, down to two; two that still find no
+        // descriptor cannot be read at all.
+        ESideBySide outcome = ESideBySide::NoDescriptors;
+        for (std::size_t nBatch = std::max<std::size_t>(m_nMaxSideBySide / 2, 2);;
+             nBatch = std::max<std::size_t>(nBatch / 2, 2)) {
+            outcome = CompareLargeFamily(family, nBatch, parts);
+            if (outcome != ESideBySide::NoDescriptors || nBatch == 2)
+                break;
+        }
+        if (outcome == ESideBySide::Stopped || outcome == ESideBySide::NotRun)
+            break;
+        if (outcome == ESideBySide::NoDescriptors) {
+            for (const std::size_t nFile : family)
+                m_unreadable[nFile] = 1;
+            continue;
+        }
+        for (Family& part : parts)
+            decided.push_back(std::move(part));
+        m_progress.nRead.fetch_add(static_cast<std::int64_t>(family.size()));
+    }
+    return decided;
 }
 
 std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& families) {
     std::vector<Family> sideBySide;
     std::vector<Family> large;
     for (const Family& family : families)
-        (family.size() <= kMaxSideBySide ? sideBySide : large).push_back(family);
+        (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
 
     // Families too large to read side by side are split by a hash of their first bytes, then
     // of their whole contents, so that few files are left to compare in batches.
@@ -394,17 +496,17 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
             });
         large.clear();
         for (const Family& family : byPrefix)
-            (family.size() <= kMaxSideBySide ? sideBySide : large).push_back(family);
+            (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
     }
     if (!large.empty()) {
         const auto byHash = SplitByKey<std::uint64_t, CAlignedBuffer>(
             large, [] { return CAlignedBuffer(kHashBlock); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, std::uint64_t& nHash) {
-                return FileHash64(m_files.Ref(nFile), m_files[nFile].nSize, buffer, nHash);
+                return FileHash64(m_files.Ref(nFile), m_files[nFile].nSize, buffer, nHash, m_stop);
             });
         large.clear();
         for (const Family& family : byHash)
-            (family.size() <= kMaxSideBySide ? sideBySide : large).push_back(family);
+            (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
     }
 
     // In the inode order of their first files, each family on one thread.
@@ -421,30 +523,43 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     for (const Family& family : large)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
 
-    std::vector<std::optional<std::vector<Family>>> results(sideBySide.size() + large.size());
-    ParallelFor(results.size(), m_nThreads, [&](std::size_t i, unsigned) {
+    // Per family: its parts, and how its reading ended.
+    std::vector<std::vector<Family>> results(sideBySide.size() + large.size());
+    std::vector<ESideBySide> outcomes(results.size(), ESideBySide::NotRun);
+    auto fnFamily = [&](std::size_t i) -> const Family& {
+        return i < sideBySide.size() ? sideBySide[i] : large[i - sideBySide.size()];
+    };
+    // A family without memory for its blocks is read again afterwards.
+    static_cast<void>(ParallelFor(results.size(), m_nThreads, [&](std::size_t i, unsigned) {
         if (Stopped())
             return;
-        const Family& family = i < sideBySide.size() ? sideBySide[i] : large[i - sideBySide.size()];
-        try {
-            if (i < sideBySide.size())
-                results[i] = CompareSideBySide(family);
-            else
-                results[i] = CompareLargeFamily(family);
+        const Family& family = fnFamily(i);
+        outcomes[i] = i < sideBySide.size()
+                          ? CompareSideBySide(family, results[i])
+                          : CompareLargeFamily(family, m_nMaxSideBySide, results[i]);
+        if (outcomes[i] == ESideBySide::Decided) {
+            m_progress.nRead.fetch_add(static_cast<std::int64_t>(family.size()));
             // Decided: the front end may show these groups at once.
-            if (results[i])
-                for (const Family& part : *results[i])
-                    Report(part);
-        } catch (...) {
-            // Out of memory for the blocks: this family stays undecided.
+            for (const Family& part : results[i])
+                Report(part);
         }
-        m_progress.nRead.fetch_add(static_cast<std::int64_t>(family.size()));
-    });
+    }));
     std::vector<Family> decided;
-    for (auto& parts : results)
-        if (parts)
-            for (Family& family : *parts)
+    std::vector<Family> retry;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (outcomes[i] == ESideBySide::Decided)
+            for (Family& family : results[i])
                 decided.push_back(std::move(family));
+        else if (outcomes[i] == ESideBySide::NoDescriptors ||
+                 (outcomes[i] == ESideBySide::NotRun && !Stopped()))
+            retry.push_back(fnFamily(i));
+    }
+    // Now that the reading threads hold no files and no blocks, one family at a time; a family
+    // that runs out of memory here ends the run as failed.
+    for (Family& family : RetryWithFewerFiles(retry)) {
+        Report(family);
+        decided.push_back(std::move(family));
+    }
     return decided;
 }
 
@@ -490,8 +605,8 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
                 pCrc->BuildTable();
                 return pCrc;
             },
-            [&files](std::size_t nFile, std::unique_ptr<CCrc32>& pCrc, std::uint32_t& crc) {
-                return FileCrc32(files.Ref(nFile), files[nFile].nSize, *pCrc, crc);
+            [&files, &run](std::size_t nFile, std::unique_ptr<CCrc32>& pCrc, std::uint32_t& crc) {
+                return FileCrc32(files.Ref(nFile), files[nFile].nSize, *pCrc, crc, run.Stop());
             });
         break;
     case METHOD_BYTES:
@@ -510,5 +625,6 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
             run.Report(family);
     result.groups = ToGroups(std::move(families), files);
     result.nUnreadable = run.UnreadableCount();
+    result.bIncomplete = files.IsIncomplete();
     return result;
 }

@@ -55,6 +55,8 @@ struct CGroupedResult {
     // Files that had to be read but could not be (or changed while they were read); they are
     // in no group.
     std::size_t nUnreadable = 0;
+    // Some work ran out of memory: families it had to decide may be missing.
+    bool bIncomplete = false;
 };
 
 // Runs the whole search. A file reached by several paths (hard links, a folder seen again

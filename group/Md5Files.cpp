@@ -4,6 +4,7 @@
 #include "engine/Md5Lanes.h"
 #include "engine/Md5Steps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -74,6 +75,11 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
                 lane.nPos = nPos;
                 lane.nSize = job.fnSize(nPos);
                 if (!OpenForReading(job.fnRef(nPos), lane.nSize, lane.file)) {
+                    // Without a free descriptor the file is left for a later try.
+                    if (OutOfDescriptors()) {
+                        outcome[nPos] = 3;
+                        continue;
+                    }
                     outcome[nPos] = 2;
                     fnDone(nPos);
                     continue;
@@ -92,7 +98,10 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
                 std::memmove(pData, pData + lane.nBegin, lane.nEnd - lane.nBegin);
                 lane.nEnd -= lane.nBegin;
                 lane.nBegin = 0;
-                const std::size_t nRoom = buffers[nLane].Size() - lane.nEnd;
+                // Never more than the walk's size and one byte to see that the file ends.
+                const std::size_t nRoom = static_cast<std::size_t>(std::min<std::int64_t>(
+                    static_cast<std::int64_t>(buffers[nLane].Size() - lane.nEnd),
+                    lane.nSize - lane.nRead + 1));
                 const std::int64_t nGot = ReadUpTo(lane.file, pData + lane.nEnd, nRoom);
                 if (nGot < 0) {
                     fnFinish(nLane, false);

@@ -20,7 +20,9 @@ struct CMd5Job {
 
 // Hashes the files whose positions the shared counter hands out, until it passes nCount or
 // bStop is set. For each file it finishes it sets digests[i] and outcome[i] (1 read, 2 not
-// readable or changed) and calls fnDone(i). Run it on every thread that should take part.
+// readable or changed) and calls fnDone(i); a file it could not open for want of a free
+// descriptor gets outcome 3, to be tried again later, and no fnDone. Files are read no further
+// than their size and one byte. Run it on every thread that should take part.
 void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
                       const std::atomic<bool>& bStop, std::vector<CMd5Digest>& digests,
                       std::vector<char>& outcome, const std::function<void(std::size_t)>& fnDone);

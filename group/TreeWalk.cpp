@@ -3,6 +3,7 @@
 #include "group/ParallelFor.h"
 #include "platform/Directory.h"
 #include "platform/PathSeparator.h"
+#include "platform/ResourceLimits.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,19 +28,9 @@ namespace {
 // How many folders may stay open: the descriptor limit (raised to its hard maximum) less a
 // reserve for the files read at the same time and for everything else.
 std::size_t FolderBudget() {
-    constexpr rlim_t kReserve = 1024;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 1u << 20 : limit.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return 1u << 20;
-    return limit.rlim_cur > kReserve ? static_cast<std::size_t>(limit.rlim_cur - kReserve) : 0;
+    constexpr std::size_t kReserve = 1024;
+    const std::size_t nLimit = RaiseOpenFileLimit();
+    return nLimit > kReserve ? nLimit - kReserve : 0;
 }
 
 // One folder as read: its entries in name order, its subfolders as nodes of their own.
@@ -73,6 +63,9 @@ public:
         : m_root(root), m_bRecursive(bRecursive), m_bStop(bStop), m_nListed(nListed),
           m_nFolderBudget(FolderBudget()) {}
 
+    // Whether a folder could not be read whole for want of memory.
+    bool Incomplete() const { return m_bIncomplete.load(); }
+
     // Reads the tree under pRoot on every core.
     void Run(CWalkNode* pRoot) {
         m_queue.push_back(pRoot);
@@ -84,6 +77,8 @@ public:
                 threads.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
                 break; // fewer threads read the tree
+            } catch (const std::bad_alloc&) {
+                break;
             }
         }
         Work();
@@ -108,8 +103,10 @@ private:
             try {
                 ReadFolder(*pNode, children);
             } catch (const std::bad_alloc&) {
-                // Out of memory: the folder stays as far as it was read.
+                // Out of memory: the folder stays as far as it was read, and the walk is
+                // incomplete.
                 children.clear();
+                m_bIncomplete.store(true);
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -172,6 +169,7 @@ private:
     std::atomic<std::int64_t>& m_nListed;
     const std::size_t m_nFolderBudget;
     std::atomic<std::size_t> m_nFoldersKept{0};
+    std::atomic<bool> m_bIncomplete{false};
 
     std::mutex m_mutex;
     std::condition_variable m_cvChanged;
@@ -234,6 +232,7 @@ CFileRef CWalkedFiles::Ref(std::size_t i) const {
 }
 
 std::uint32_t CWalkedFiles::AddFolder(CString strPath, CFileDescriptor fdFolder) {
+    // On a failed push the descriptor closes with its owner.
     m_folders.push_back(CFolder{std::move(strPath), std::move(fdFolder)});
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
@@ -273,5 +272,7 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     pRoot->strPath = MakeAbsolutePath(strFolder);
     CParallelWalk walk(root, bRecursive, bStop, nListed);
     walk.Run(pRoot.get());
+    if (walk.Incomplete())
+        files.MarkIncomplete();
     Flatten(std::move(pRoot), files);
 }

@@ -57,6 +57,10 @@ public:
     // Appends a file of a folder.
     CWalkedFile& Add(std::uint32_t nFolder, std::string_view strName);
 
+    // Notes that the walk could not read every folder whole (out of memory).
+    void MarkIncomplete() { m_bIncomplete = true; }
+    bool IsIncomplete() const { return m_bIncomplete; }
+
 private:
     struct CFolder {
         CString strPath;
@@ -69,6 +73,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_nBlockUsed = 0;
     std::size_t m_nBlockSize = 0;
+    bool m_bIncomplete = false;
 };
 
 // Lists the files under strFolder in walk order, reading folders on every core, with each

@@ -21,13 +21,17 @@ public:
     // Opens an existing regular file for reading; bSequential tells the system that the file
     // will be read once from start to end. Anything else at the path (a FIFO, a device, a
     // folder, all possible when a file is replaced after the walk saw it) is refused with
-    // ERROR_ACCESS_DENIED, so that reading it can neither block nor go on forever. Returns
+    // ERROR_ACCESS_DENIED, so that reading it can neither block nor go on forever. The
+    // descriptor is non-blocking: a pseudo-file that passes as regular but has nothing to
+    // give fails its read instead of waiting. Returns
     // ERROR_SUCCESS or the error code of the failure. When pnSize is given, it receives the
     // file's size as the open found it (the check already asked for it).
     DWORD Open(const char* pszPath, bool bSequential, std::int64_t* pnSize = nullptr);
     // Reads up to nBytes into pBuffer; nRead is 0 at the end of the file. An interrupted read
     // is retried. Returns ERROR_SUCCESS or the error code of the failed read.
     DWORD Read(void* pBuffer, std::size_t nBytes, std::size_t& nRead);
+    // Reads up to nBytes from nOffset without moving the file position; the same rules as Read.
+    DWORD ReadAt(std::int64_t nOffset, void* pBuffer, std::size_t nBytes, std::size_t& nRead) const;
     // The file's current size in bytes.
     DWORD GetSize(std::int64_t& nSize) const;
 
@@ -46,6 +50,8 @@ struct CStreamCloser {
 };
 using CFileStream = std::unique_ptr<std::FILE, CStreamCloser>;
 
-// Opens a regular file as a C stream for reading ("rb"), with the checks of CFileHandle::Open.
+// Opens a regular file as a C stream for reading ("rb"), with the checks of CFileHandle::Open;
+// pnSize, when given, receives the size the open found. The descriptor stays non-blocking, so
+// that a read of a pseudo-file with nothing to give fails at once instead of waiting forever.
 // Null on failure, with errno set.
-CFileStream OpenRegularFileStream(const char* pszPath);
+CFileStream OpenRegularFileStream(const char* pszPath, std::int64_t* pnSize = nullptr);

@@ -9,9 +9,10 @@
 
 DWORD CFileHandle::Open(const char* pszPath, bool bSequential, std::int64_t* pnSize) {
     Close();
-    // O_NONBLOCK keeps the open itself from waiting on a FIFO that took a file's place; it
-    // changes nothing for regular files.
-    // A path of any length opens: a walk reaches files deeper than PATH_MAX.
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO that took a file's place, and
+    // the reads from waiting on a pseudo-file with nothing to give (/proc/kmsg); it changes
+    // nothing for files that hold stored data. A path of any length opens: a walk reaches
+    // files deeper than PATH_MAX.
     m_fd = OpenAtAnyLength(AT_FDCWD, pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!m_fd)
         return GetLastError();
@@ -43,6 +44,20 @@ DWORD CFileHandle::Read(void* pBuffer, std::size_t nBytes, std::size_t& nRead) {
     }
 }
 
+DWORD CFileHandle::ReadAt(std::int64_t nOffset, void* pBuffer, std::size_t nBytes,
+                          std::size_t& nRead) const {
+    nRead = 0;
+    for (;;) {
+        const ssize_t nResult = pread(m_fd.Get(), pBuffer, nBytes, nOffset);
+        if (nResult >= 0) {
+            nRead = static_cast<std::size_t>(nResult);
+            return ERROR_SUCCESS;
+        }
+        if (errno != EINTR)
+            return GetLastError();
+    }
+}
+
 DWORD CFileHandle::GetSize(std::int64_t& nSize) const {
     struct stat st {};
     if (fstat(m_fd.Get(), &st) != 0) {
@@ -53,13 +68,10 @@ DWORD CFileHandle::GetSize(std::int64_t& nSize) const {
     return ERROR_SUCCESS;
 }
 
-CFileStream OpenRegularFileStream(const char* pszPath) {
+CFileStream OpenRegularFileStream(const char* pszPath, std::int64_t* pnSize) {
     CFileHandle file;
-    if (file.Open(pszPath, false) != ERROR_SUCCESS)
+    if (file.Open(pszPath, false, pnSize) != ERROR_SUCCESS)
         return nullptr;
-    // Back to blocking reads: the descriptor was opened without blocking only so that the
-    // open itself could not wait on a FIFO.
-    fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
     CFileStream pStream(fdopen(file.Get(), "rb"));
     if (pStream)
         file.Release();

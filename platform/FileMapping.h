@@ -59,6 +59,8 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
     // The size noted by Create.
     std::int64_t GetSize() const { return m_nSize; }
+    // The mapped file itself, for reading it where a view cannot be had.
+    const CFileHandle& File() const { return m_file; }
 
     // Maps nLength bytes from nOffset, a multiple of the granularity; bSequential tells the
     // system that the view will be read once from start to end. On failure the view stays

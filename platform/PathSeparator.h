@@ -3,6 +3,12 @@
 
 inline constexpr char g_chPathSeparator = '/';
 
+// Whether a byte separates folders in a path. Here only "/" does: "\\" is an ordinary byte of a
+// name (a Windows build counts both).
+inline constexpr bool IsPathSeparator(char ch) {
+    return ch == g_chPathSeparator;
+}
+
 #include "platform/ByteString.h"
 
 // folder + separator + name, with no second separator when the folder already ends in one

@@ -32,7 +32,11 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
             for (const CString& strDuplicate : duplicates)
                 target.Post(CSearchMessage(UWM_DUPLICATE_FOUND, strRepresentative, strDuplicate));
         };
-        RunGroupedSearch(pParams->strFolder, pParams->bRecursive, CompareMethod, progress);
+        const CGroupedResult result = RunGroupedSearch(
+            pParams->strFolder, pParams->bRecursive, CompareMethod, progress, pParams->bHardLinks);
+        // Files the walk could not take in for want of memory: the groups may lack them.
+        if (result.bIncomplete)
+            pFinished->nLParam = SEARCH_INCOMPLETE;
     } catch (const std::bad_alloc&) {
         // Out of memory part-way: what was reported stands, and the search says it is
         // incomplete.

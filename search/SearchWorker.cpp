@@ -1,5 +1,6 @@
 #include "search/SearchWorker.h"
 
+#include "engine/ReadStop.h"
 #include "platform/FileFind.h"
 #include "search/SearchEvents.h"
 
@@ -22,6 +23,10 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams) {
 }
 
 void CSearchWorker::Run(const CString& strFolder, bool bRecursive) {
+    // Comparisons on this thread ask the stop request while they read, so that Stop takes
+    // hold within a comparison of large files.
+    const CReadStop stop(g_evtStop);
+    const CCompareStopScope stopScope(stop);
     m_target.Send(CSearchMessage(UWM_RESET_RESULTS, {}, {}, 0));
     const int nCount = CountFiles(strFolder, bRecursive);
     m_target.Send(CSearchMessage(UWM_RESET_RESULTS, {}, {}, nCount));
@@ -86,7 +91,12 @@ void CSearchWorker::ProcessFile(const CString& path, const CFileIdentity& identi
     int nSlot = -1;
     for (;;) {
         const std::uint64_t nGeneration = TakeRemovals();
+        TakeReadStopped();
         nSlot = m_index.IndexFind(path);
+        // A comparison that the stop request cut short says nothing about the file: nothing is
+        // reported or inserted on it, and the walk ends at its next test.
+        if (TakeReadStopped())
+            return;
         if (nSlot < 0)
             m_index.IndexInsert(path, identity);
         if (!RemovalSince(nGeneration))

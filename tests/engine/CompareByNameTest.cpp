@@ -27,12 +27,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompareByNameTable,
     testing::Values(
         // The same name in two folders.
-        NameCase{"/a/x.txt", "/b/x.txt", 0}, NameCase{"C:\\a\\x.txt", "C:\\b\\x.txt", 0},
+        NameCase{"/a/x.txt", "/b/x.txt", 0},
         // Case matters: 'A' (0x41) sorts before 'a' (0x61).
         NameCase{"/d/A.TXT", "/d/a.txt", -1}, NameCase{"/d/Readme", "/d/readme", -1},
-        // Mixed separators: the later of the two counts.
-        NameCase{"C:\\data/old\\x.txt", "/x.txt", 0}, NameCase{"D:/x.txt", "x.txt", 0},
-        NameCase{"/dir\\y", "/other/y", 0},
+        // Only "/" separates: a backslash is an ordinary byte of a name.
+        NameCase{"/a/notes\\x.txt", "/b/x.txt", -1}, NameCase{"/a/x\\", "/b/x\\", 0},
+        NameCase{"C:\\data/old\\x.txt", "/x.txt", -1}, NameCase{"D:/x.txt", "x.txt", 0},
+        NameCase{"/dir\\y", "/other/y", -1}, NameCase{"C:\\a\\x.txt", "C:\\b\\x.txt", -1},
+        // A name that begins another sorts first.
+        NameCase{"/d/x", "/e/x.txt", -1},
         // No separator at all: the whole path is the name.
         NameCase{"abc", "abcd", -1}, NameCase{"abc", "abc", 0},
         // A folder named like the file does not matter.

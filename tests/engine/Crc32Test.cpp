@@ -91,7 +91,7 @@ TEST(Crc32, ReadErrorIsNotTheEndOfTheFile) {
     CFailingRead source(3 * 4096);
     CFileHandle file(source.OpenDescriptor());
     std::uint32_t crc = 1;
-    EXPECT_EQ(crc32.HandleCrc(file, crc), ERROR_IO_DEVICE);
+    EXPECT_EQ(crc32.HandleCrc(file, 10 * 4096, crc), ERROR_IO_DEVICE);
     EXPECT_EQ(crc, 0u);
 
     // A folder opens but cannot be read: no CRC either (not the CRC of nothing).

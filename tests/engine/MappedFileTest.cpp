@@ -1,13 +1,16 @@
 #include "engine/MappedFile.h"
 
 #include "engine/CompareByBytes.h"
+#include "tests/engine/DirectIoMount.h"
 #include "tests/engine/EngineFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -149,30 +152,148 @@ TEST_P(LackOfMemoryOnOneSide, FallsBackToWindows) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, LackOfMemoryOnOneSide, testing::Values(0, 1));
 
-TEST_F(MappedFileSeam, AWholeViewFailingForAnotherReasonGivesOne) {
-    const std::string strBytes = RandomBytes(WALK_SIZE, 4);
+// A file system that maps no files (FUSE with direct I/O, some network file systems): the
+// whole view fails with ENODEV or the like, and both files are read instead, with the result a
+// mappable file system gives. The failing view may be either side's.
+struct ReadFallbackCase {
+    const char* pszName;
+    int nErrno;
+    int nFailView;       // 0: the looked-up file's whole view, 1: the representative's
+    std::size_t nDiffAt; // WALK_SIZE: no difference
+    unsigned char chLooked;
+    unsigned char chHeld;
+    int nExpected;
+};
+
+class ReadFallback : public MappedFileSeam, public testing::WithParamInterface<ReadFallbackCase> {};
+
+TEST_P(ReadFallback, ReadsBothFilesWhereNoViewCanBeHad) {
+    const ReadFallbackCase& c = GetParam();
+    std::string strBytes = RandomBytes(WALK_SIZE, 4);
+    std::string strHeldBytes = strBytes;
+    if (c.nDiffAt < WALK_SIZE) {
+        strBytes[c.nDiffAt] = static_cast<char>(c.chLooked);
+        strHeldBytes[c.nDiffAt] = static_cast<char>(c.chHeld);
+    }
     const std::string strLooked = m_dir.WriteFile("looked", strBytes);
-    const std::string strHeld = m_dir.WriteFile("held", strBytes);
-    g_nWholeSize = WALK_SIZE;
-    g_nWholeErrno = EACCES;
-    EXPECT_EQ(CompareByBytes(strLooked, strHeld), 1);
-    EXPECT_EQ(g_requests.size(), 1u); // no window walk
-    // The representative's whole view failing gives 1 too.
-    g_requests.clear();
-    g_nWholeSize = 0;
-    g_nFailView = 1;
-    EXPECT_EQ(CompareByBytes(strLooked, strHeld), 1);
-    EXPECT_EQ(g_requests.size(), 2u);
+    const std::string strHeld = m_dir.WriteFile("held", strHeldBytes);
+    // Without the seam: the result of a file system that maps.
+    SetMapViewHook(nullptr);
+    EXPECT_EQ(CompareByBytes(strLooked, strHeld), c.nExpected);
+    SetMapViewHook(MapViewSeam);
+    g_nFailView = c.nFailView;
+    g_nFailErrno = c.nErrno;
+    EXPECT_EQ(CompareByBytes(strLooked, strHeld), c.nExpected);
+    EXPECT_EQ(CompareByBytes(strHeld, strLooked), -c.nExpected);
+    // No window walk: only the whole views were asked for.
+    for (const MapRequest& request : g_requests)
+        EXPECT_EQ(request.nLength, WALK_SIZE);
 }
 
-TEST_F(MappedFileSeam, AWindowThatCannotBeMappedGivesOne) {
-    const std::string strBytes = RandomBytes(WALK_SIZE, 6);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFallback,
+    testing::Values(ReadFallbackCase{"EqualNoDevice", ENODEV, 0, WALK_SIZE, 0, 0, 0},
+                    ReadFallbackCase{"EqualNoDeviceOnTheRepresentative", ENODEV, 1, WALK_SIZE, 0, 0,
+                                     0},
+                    ReadFallbackCase{"EqualAccessDenied", EACCES, 0, WALK_SIZE, 0, 0, 0},
+                    ReadFallbackCase{"EqualInvalid", EINVAL, 1, WALK_SIZE, 0, 0, 0},
+                    ReadFallbackCase{"FirstByte", ENODEV, 0, 0, 0x10, 0x20, -1},
+                    ReadFallbackCase{"UnsignedBytes", ENODEV, 1, 70000, 0x80, 0x7F, 1},
+                    ReadFallbackCase{"LastByteOfABlock", ENODEV, 0, 65535, 0x01, 0x00, 1},
+                    ReadFallbackCase{"FirstByteOfABlock", ENODEV, 0, 65536, 0x00, 0x01, -1},
+                    ReadFallbackCase{"LastByte", ENODEV, 1, WALK_SIZE - 1, 0x00, 0x01, -1}),
+    [](const testing::TestParamInfo<ReadFallbackCase>& info) { return info.param.pszName; });
+
+// A file that cannot be read through sorts after the other, on either side, as one that
+// cannot be opened does: the looked-up file gives 1, the representative -1.
+TEST_F(MappedFileSeam, AFileThatShrinksWhileReadSortsLast) {
+    const std::string strBytes = RandomBytes(WALK_SIZE, 5);
+    for (const int nSide : {0, 1}) {
+        SCOPED_TRACE(nSide);
+        const std::string strLooked = m_dir.WriteFile("looked", strBytes);
+        const std::string strHeld = m_dir.WriteFile("held", strBytes);
+        g_requests.clear();
+        g_nFailView = 0;
+        g_nFailErrno = ENODEV;
+        // Cut before the representative's whole view would be asked for; the looked-up file's
+        // failed, so neither is mapped and both are read.
+        g_nTruncateAt = 0;
+        g_strTruncate = nSide == 0 ? strLooked : strHeld;
+        g_nTruncateTo = WINDOW;
+        EXPECT_EQ(CompareByBytes(strLooked, strHeld), nSide == 0 ? 1 : -1);
+        // An unopenable representative gives the same.
+        if (nSide == 1)
+            EXPECT_EQ(CompareByBytes(strLooked, m_dir / "missing"), -1);
+        else
+            EXPECT_EQ(CompareByBytes(m_dir / "missing", strHeld), 1);
+    }
+}
+
+// The same on a real file system that refuses mappings: a FUSE mount with direct I/O.
+TEST(DirectIoFileSystem, ComparesLikeAMappableOne) {
+    const std::string strBase = RandomBytes(300000, 12);
+    std::string strLastByte = strBase;
+    strLastByte.back() = static_cast<char>(strLastByte.back() + 1);
+    std::string strHighByte = strBase;
+    strHighByte[70000] = static_cast<char>(0x80);
+    std::string strLowByte = strBase;
+    strLowByte[70000] = static_cast<char>(0x7F);
+    const CDirectIoMount mount({{"base", strBase},
+                                {"copy", strBase},
+                                {"last", strLastByte},
+                                {"high", strHighByte},
+                                {"low", strLowByte},
+                                {"shorter", strBase.substr(1)},
+                                {"empty", ""}});
+    if (!mount.Mounted())
+        GTEST_SKIP() << "no FUSE mount here (" << mount.Why() << ")";
+    {
+        const int fd = open(mount.Path("base").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* pView = mmap(nullptr, strBase.size(), PROT_READ, MAP_SHARED, fd, 0);
+        const int nErrno = errno;
+        close(fd);
+        if (pView != MAP_FAILED) {
+            munmap(pView, strBase.size());
+            GTEST_SKIP() << "this kernel maps direct-I/O files";
+        }
+        EXPECT_EQ(nErrno, ENODEV);
+    }
+    CTempDir local;
+    struct Case {
+        const char* pszLooked;
+        const char* pszHeld;
+    };
+    for (const Case& c :
+         {Case{"base", "copy"}, Case{"base", "last"}, Case{"high", "low"}, Case{"low", "high"},
+          Case{"shorter", "base"}, Case{"empty", "empty"}, Case{"empty", "base"}}) {
+        SCOPED_TRACE(std::string(c.pszLooked) + " " + c.pszHeld);
+        // The same bytes on a local file system give the expected result.
+        const std::string strLooked = ReadFileBytes(mount.Path(c.pszLooked));
+        const std::string strHeld = ReadFileBytes(mount.Path(c.pszHeld));
+        const int nExpected =
+            CompareByBytes(local.WriteFile("l", strLooked), local.WriteFile("h", strHeld));
+        EXPECT_EQ(CompareByBytes(mount.Path(c.pszLooked), mount.Path(c.pszHeld)), nExpected);
+        // Across the two file systems as well.
+        EXPECT_EQ(CompareByBytes(mount.Path(c.pszLooked), local / "h"), nExpected);
+    }
+    EXPECT_EQ(CompareByBytes(mount.Path("base"), mount.Path("copy")), 0);
+}
+
+TEST_F(MappedFileSeam, AWindowThatCannotBeMappedIsRead) {
+    std::string strBytes = RandomBytes(WALK_SIZE, 6);
     const std::string strLooked = m_dir.WriteFile("looked", strBytes);
     const std::string strHeld = m_dir.WriteFile("held", strBytes);
+    strBytes[WALK_SIZE - 1] = static_cast<char>(strBytes[WALK_SIZE - 1] ^ 0x80);
+    const std::string strOther = m_dir.WriteFile("other", strBytes);
+    const int nExpected = static_cast<unsigned char>(strBytes[WALK_SIZE - 1]) & 0x80 ? -1 : 1;
     g_nWholeSize = WALK_SIZE;
     // Requests: whole, then (looked, held) pairs; fail the representative's second window.
     g_nFailView = 4;
-    EXPECT_EQ(CompareByBytes(strLooked, strHeld), 1);
+    EXPECT_EQ(CompareByBytes(strLooked, strHeld), 0);
+    EXPECT_EQ(g_requests.size(), 5u);
+    g_requests.clear();
+    EXPECT_EQ(CompareByBytes(strLooked, strOther), nExpected);
     EXPECT_EQ(g_requests.size(), 5u);
 }
 
@@ -198,7 +319,8 @@ TEST_F(MappedFileSeam, FailedWindowStillAdvancesTheWalk) {
 }
 
 // A file cut short by another process while it is compared: the lost pages raise SIGBUS when
-// touched, which must not end the program; the comparison fails with 1 instead.
+// touched, which must not end the program; the shrunk file sorts last instead (here the
+// representative, so -1).
 TEST_F(MappedFileSeam, FileTruncatedDuringTheWholeViewCompare) {
     const std::string strBytes = RandomBytes(WALK_SIZE, 8);
     const std::string strLooked = m_dir.WriteFile("looked", strBytes);
@@ -208,7 +330,7 @@ TEST_F(MappedFileSeam, FileTruncatedDuringTheWholeViewCompare) {
     g_strTruncate = strHeld;
     g_nTruncateAt = 1; // just before the representative's view is mapped
     g_nTruncateTo = 10 * 4096;
-    EXPECT_EQ(CompareByBytes(strLooked, strHeld), 1);
+    EXPECT_EQ(CompareByBytes(strLooked, strHeld), -1);
     // The program goes on, and the next comparison works.
     const std::string strOther = m_dir.WriteFile("other", strBytes);
     EXPECT_EQ(CompareByBytes(strLooked, strOther), 0);

@@ -136,7 +136,7 @@ TEST(Md5FileHex, NoDigestWithoutTheWholeFile) {
     CFailingRead source(3000);
     std::FILE* pFile = fdopen(source.OpenDescriptor(), "rb");
     ASSERT_NE(pFile, nullptr);
-    EXPECT_EQ(Md5StreamHex(pFile), nullptr);
+    EXPECT_EQ(Md5StreamHex(pFile, 10000), nullptr);
     std::fclose(pFile);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +81,63 @@ TEST(FileContent, ChangedOrMissingFilesGiveNoAnswer) {
         EXPECT_FALSE(FileMd5(CFileRef{AT_FDCWD, strPath}, nSize, buffer, digest));
         EXPECT_FALSE(FileHash64(CFileRef{AT_FDCWD, strPath}, nSize, buffer, nHash));
         EXPECT_FALSE(PrefixHash64(CFileRef{AT_FDCWD, strPath}, nSize, 4096, buffer, nHash));
+    }
+}
+
+// Something other than a regular file in a walked file's place (a device swapped in after the
+// walk, a pseudo-file that passes as regular with size 0 and endless data): every reading
+// function refuses it at once or stops one byte past the walk's size, instead of reading on.
+TEST(FileContent, EndlessFilesAreNeverReadOn) {
+    struct Case {
+        const char* pszPath;
+        std::int64_t nSize;
+        bool bOpens; // a regular file of that size, whose reads then go on past it
+    };
+    CCrc32 crc32;
+    crc32.BuildTable();
+    CAlignedBuffer buffer(64 << 10);
+    for (const Case& c : {Case{"/dev/zero", 4096, false}, Case{"/dev/zero", 0, false},
+                          Case{"/dev/urandom", 1 << 20, false}, Case{"/proc/self/pagemap", 0, true},
+                          Case{"/proc/self/pagemap", 8192, false}}) {
+        SCOPED_TRACE(std::string(c.pszPath) + " " + std::to_string(c.nSize));
+        CFileHandle file;
+        EXPECT_EQ(OpenForReading(CFileRef{AT_FDCWD, c.pszPath}, c.nSize, file), c.bOpens);
+        std::uint32_t crc = 0;
+        CMd5Digest digest{};
+        std::uint64_t nHash = 0;
+        EXPECT_FALSE(FileCrc32(CFileRef{AT_FDCWD, c.pszPath}, c.nSize, crc32, crc));
+        EXPECT_FALSE(FileMd5(CFileRef{AT_FDCWD, c.pszPath}, c.nSize, buffer, digest));
+        EXPECT_FALSE(FileHash64(CFileRef{AT_FDCWD, c.pszPath}, c.nSize, buffer, nHash));
+        EXPECT_FALSE(PrefixHash64(CFileRef{AT_FDCWD, c.pszPath}, c.nSize, 4096, buffer, nHash));
+    }
+}
+
+// Whole-file reads ask the stop request every few MB and fail once it says yes.
+TEST(FileContent, WholeFileReadsEndOnTheStopRequest) {
+    CTempDir dir;
+    const std::string strPath = dir / "large";
+    constexpr std::int64_t SIZE = std::int64_t{1} << 32;
+    {
+        const std::string strCreated = dir.WriteFile("large", "");
+        ASSERT_EQ(truncate(strCreated.c_str(), SIZE), 0);
+    }
+    CCrc32 crc32;
+    crc32.BuildTable();
+    CAlignedBuffer buffer(256 << 10);
+    constexpr int STOP_AT = 2;
+    for (int nFunction = 0; nFunction < 3; ++nFunction) {
+        SCOPED_TRACE(nFunction);
+        int nAsked = 0;
+        const CReadStop stop([&nAsked] { return ++nAsked >= STOP_AT; });
+        const CFileRef ref{AT_FDCWD, strPath};
+        std::uint32_t crc = 0;
+        CMd5Digest digest{};
+        std::uint64_t nHash = 0;
+        const bool bOk = nFunction == 0   ? FileCrc32(ref, SIZE, crc32, crc, stop)
+                         : nFunction == 1 ? FileMd5(ref, SIZE, buffer, digest, stop)
+                                          : FileHash64(ref, SIZE, buffer, nHash, stop);
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ(nAsked, STOP_AT);
     }
 }
 

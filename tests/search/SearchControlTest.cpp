@@ -1,5 +1,6 @@
 // Pause, resume and stop: the run gate and the stop request as the worker obeys them.
 #include "engine/CompareMethod.h"
+#include "platform/FileMapping.h"
 #include "search/SearchEvents.h"
 #include "search/SearchMessages.h"
 #include "search/SearchWorker.h"
@@ -10,9 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +106,82 @@ TEST_F(SearchControl, StopInTheListingPassKeepsTheReportsMadeSoFar) {
             EXPECT_EQ(BaseName(strRep), BaseName(strDup));
     }
 }
+
+// Raises the stop request from inside a comparison: the mapping seam runs on the worker's
+// thread while it compares two files byte by byte.
+int StopWhileMapping(std::int64_t, std::uint64_t) {
+    g_evtStop.SetEvent();
+    return 0;
+}
+
+TEST_F(SearchControl, AComparisonCutByStopReportsNothing) {
+    CTempDir dir;
+    const std::string strBytes(3 << 20, 'q');
+    dir.WriteFile("one", strBytes);
+    dir.WriteFile("two", strBytes);
+    // Unstopped, the second file is a duplicate of the first.
+    auto messages = RunSearch(dir.Path(), false, METHOD_BYTES);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 1);
+
+    ResetSearchEvents();
+    SetMapViewHook(StopWhileMapping);
+    messages = RunSearch(dir.Path(), false, METHOD_BYTES);
+    SetMapViewHook(nullptr);
+    CompareMethod = METHOD_NAME;
+    EXPECT_TRUE(g_evtStop.IsSet());
+    // The second file was scanned and its comparison began, but the cut comparison says
+    // nothing: no report, and the search ends as after any stop.
+    EXPECT_EQ(CountOf(messages, UWM_FILE_SCANNED), 2);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 0);
+    EXPECT_EQ(CountOf(messages, UWM_SEARCH_FINISHED), 1);
+    EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
+}
+
+// Bytes this process has asked read() for so far.
+std::int64_t BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string strKey;
+    std::int64_t nValue = 0;
+    while (io >> strKey >> nValue)
+        if (strKey == "rchar:")
+            return nValue;
+    return -1;
+}
+
+// Two equal files of 4 GiB, and Stop pressed as the worker takes up the second: the search
+// ends without reading them through (each would take seconds to tens of seconds) and reports
+// nothing about them.
+class StopOnHugeFiles : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ResetSearchEvents(); }
+    void TearDown() override {
+        ResetSearchEvents();
+        CompareMethod = METHOD_NAME;
+    }
+};
+
+TEST_P(StopOnHugeFiles, EndsTheComparisonUnderWay) {
+    CTempDir dir;
+    for (const char* pszName : {"one", "two"}) {
+        const std::string strPath = dir.WriteFile(pszName, "");
+        ASSERT_EQ(truncate(strPath.c_str(), std::int64_t{4} << 30), 0);
+    }
+    auto pTarget = std::make_shared<CRecordingTarget>();
+    int nScanned = 0;
+    pTarget->m_fnOnMessage = [&nScanned](const RecordedMessage& msg) {
+        if (msg.nMessage == UWM_FILE_SCANNED && ++nScanned == 2)
+            g_evtStop.SetEvent();
+    };
+    const std::int64_t nBefore = BytesReadByThisProcess();
+    const auto messages = RunSearch(dir.Path(), false, GetParam(), pTarget);
+    EXPECT_LT(BytesReadByThisProcess() - nBefore, std::int64_t{64} << 20);
+    EXPECT_EQ(CountOf(messages, UWM_FILE_SCANNED), 2);
+    EXPECT_EQ(CountOf(messages, UWM_DUPLICATE_FOUND), 0);
+    EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, StopOnHugeFiles,
+                         testing::Values(METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5));
 
 TEST_F(SearchControl, PauseThenStopWakesAndEndsTheWorker) {
     auto pTarget = std::make_shared<CRecordingTarget>();

@@ -1,0 +1,124 @@
+// twinsift-cli under resource limits: a result is either whole or said to be incomplete.
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+constexpr int DUPLICATES = 93;
+
+// 93 duplicates over several folders: one family of 70 equal files and one of 15 with the same
+// size (85 same-size files, more than are read side by side at once), ten equal pairs of
+// another size, and files of those sizes that equal nothing.
+void WriteNinetyThreeDuplicates(const CTempDir& dir) {
+    for (int i = 0; i < 70; ++i)
+        dir.WriteFile("a" + std::to_string(i % 7) + "/big" + std::to_string(i),
+                      std::string(5000, 'A'));
+    for (int i = 0; i < 15; ++i)
+        dir.WriteFile("b/big" + std::to_string(i), std::string(5000, 'B'));
+    for (int i = 0; i < 10; ++i) {
+        const std::string strContent = std::string(2999, 'p') + static_cast<char>('0' + i);
+        dir.WriteFile("pairs/x" + std::to_string(i), strContent);
+        dir.WriteFile("pairs/y" + std::to_string(i), strContent);
+    }
+    for (int i = 0; i < 5; ++i) {
+        dir.WriteFile("single/big" + std::to_string(i),
+                      std::string(4999, 'C') + static_cast<char>('0' + i));
+        dir.WriteFile("single/small" + std::to_string(i),
+                      std::string(2999, 'q') + static_cast<char>('0' + i));
+    }
+}
+
+// Runs twinsift-cli through the shell with one limit set first.
+CChildResult RunLimited(const std::string& strLimit, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", strLimit + " && exec \"$0\" \"$@\"",
+                                     TWINSIFT_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv);
+}
+
+std::string TotalLine(int nDuplicates) {
+    return "Total Duplicate files: " + std::to_string(nDuplicates) + "\n";
+}
+
+struct LimitCase {
+    const char* pszMethod;
+    const char* pszEngine;
+    int nOpenFiles;
+};
+
+class DescriptorLimit : public testing::TestWithParam<LimitCase> {};
+
+// Few descriptors: the grouped engine reads fewer files at once and tries again those that
+// found none free, so every duplicate is still found and no readable file is called unreadable.
+TEST_P(DescriptorLimit, FindsEveryDuplicate) {
+    const LimitCase& c = GetParam();
+    CTempDir dir;
+    WriteNinetyThreeDuplicates(dir);
+    const CChildResult result =
+        RunLimited("ulimit -n " + std::to_string(c.nOpenFiles),
+                   {"-q", "-r", "-m", c.pszMethod, "--engine", c.pszEngine, dir.Path()});
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    EXPECT_EQ(result.strErr, TotalLine(DUPLICATES));
+    EXPECT_EQ(ParseTextGroups(result.strOut).size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DescriptorLimit,
+    testing::Values(LimitCase{"crc", "grouped", 16}, LimitCase{"bytes", "grouped", 16},
+                    LimitCase{"md5", "grouped", 16}, LimitCase{"bytes", "grouped", 32},
+                    LimitCase{"bytes", "grouped", 64}, LimitCase{"md5", "grouped", 32},
+                    LimitCase{"bytes", "index", 16}, LimitCase{"md5", "index", 16}),
+    [](const testing::TestParamInfo<LimitCase>& info) {
+        return std::string(info.param.pszMethod) + "_" + info.param.pszEngine + "_" +
+               std::to_string(info.param.nOpenFiles);
+    });
+
+class MemoryLimit : public testing::TestWithParam<const char*> {};
+
+// A small address space: the search either finds everything or says that it could not, with
+// exit status 1; it never reports fewer groups as the whole result, and never crashes.
+TEST_P(MemoryLimit, FindsEverythingOrSaysItIsIncomplete) {
+    if (SANITIZED)
+        GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limits allow";
+    CTempDir dir;
+    WriteNinetyThreeDuplicates(dir);
+    int nWhole = 0;
+    // Steps of 128 KiB across the range where the program's own start-up, its threads and
+    // its reading buffers run out one after another, and one limit with room to spare.
+    std::vector<int> limitsKiB;
+    for (int nKiB = 12 << 10; nKiB <= 20 << 10; nKiB += 128)
+        limitsKiB.push_back(nKiB);
+    limitsKiB.push_back(256 << 10);
+    for (const int nKiB : limitsKiB) {
+        SCOPED_TRACE(nKiB);
+        const CChildResult result = RunLimited("ulimit -v " + std::to_string(nKiB),
+                                               {"-q", "-r", "-m", GetParam(), dir.Path()});
+        if (result.nStatus == 0) {
+            EXPECT_EQ(result.strErr, TotalLine(DUPLICATES));
+            ++nWhole;
+        } else {
+            EXPECT_EQ(result.nStatus, 1) << result.strErr;
+            EXPECT_NE(result.strErr.find("twinsift-cli: the search failed for want of"),
+                      std::string::npos)
+                << result.strErr;
+            EXPECT_EQ(result.strErr.find("Total Duplicate files"), std::string::npos)
+                << result.strErr;
+        }
+    }
+    // The largest limit leaves room enough for the whole search.
+    EXPECT_GE(nWhole, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MemoryLimit, testing::Values("crc", "bytes", "md5"));
+
+} // namespace
