@@ -53,12 +53,23 @@ std::size_t SideBySideLimit(unsigned nThreads) {
     return std::clamp<std::size_t>(nFree / std::max(nThreads, 1u), 2, kMaxSideBySide);
 }
 
+// The stop request of the run's reads: the run's flag, and the front end's checkpoint where
+// there is one, so that a pause or a stop takes hold within a long read too.
+CReadStop ReadStopOf(CGroupedProgress& progress) {
+    if (!progress.fnCheckpoint)
+        return CReadStop(progress.bStop);
+    return CReadStop([&progress] {
+        progress.fnCheckpoint();
+        return progress.bStop.load(std::memory_order_relaxed);
+    });
+}
+
 class CGroupedRun {
 public:
     // Without bHardLinks, a file reached again by another path (same device and inode) takes
     // no part: one file is never its own duplicate, and its first path in walk order stands.
     CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
-        : m_files(files), m_progress(progress), m_stop(progress.bStop),
+        : m_files(files), m_progress(progress), m_stop(ReadStopOf(progress)),
           m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
           m_nThreads(WorkerThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
         if (bHardLinks)
@@ -300,7 +311,7 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
             // One task per thread, each hashing eight files at a time. Without memory for the
             // lane buffers, the files a thread did not finish are read again afterwards.
             static_cast<void>(ParallelFor(m_nThreads, m_nThreads, [&](std::size_t, unsigned) {
-                HashFilesInLanes(job, nNext, m_progress.bStop, digests, outcome, fnDone);
+                HashFilesInLanes(job, nNext, m_stop, digests, outcome, fnDone);
             }));
         },
         [this](std::size_t nFile, CMd5Digest& digest) {

@@ -27,9 +27,9 @@ struct CLaneFile {
 
 } // namespace
 
-void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
-                      const std::atomic<bool>& bStop, std::vector<CMd5Digest>& digests,
-                      std::vector<char>& outcome, const std::function<void(std::size_t)>& fnDone) {
+void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const CReadStop& stop,
+                      std::vector<CMd5Digest>& digests, std::vector<char>& outcome,
+                      const std::function<void(std::size_t)>& fnDone) {
     constexpr std::size_t kLanes = CMd5Lanes::kLanes;
     CMd5Lanes lanes{};
     std::vector<CAlignedBuffer> buffers;
@@ -61,8 +61,10 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
         slots[nLane].reset();
     };
 
+    CReadStopCounter stopCounter(stop);
     for (;;) {
-        if (bStop.load(std::memory_order_relaxed))
+        // A turn hashes at most a buffer of every lane.
+        if (stopCounter.Stopped(kLanes * kLaneBuffer))
             return;
         // Fill idle lanes and make sure every busy lane has a block, or has ended.
         bool bAny = false;

@@ -3,6 +3,7 @@
 // digest is exactly the one Md5Context gives.
 #pragma once
 
+#include "engine/ReadStop.h"
 #include "group/FileContent.h"
 
 #include <atomic>
@@ -23,6 +24,6 @@ struct CMd5Job {
 // readable or changed) and calls fnDone(i); a file it could not open for want of a free
 // descriptor gets outcome 3, to be tried again later, and no fnDone. Files are read no further
 // than their size and one byte. Run it on every thread that should take part.
-void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext,
-                      const std::atomic<bool>& bStop, std::vector<CMd5Digest>& digests,
-                      std::vector<char>& outcome, const std::function<void(std::size_t)>& fnDone);
+void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const CReadStop& stop,
+                      std::vector<CMd5Digest>& digests, std::vector<char>& outcome,
+                      const std::function<void(std::size_t)>& fnDone);

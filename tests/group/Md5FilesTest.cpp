@@ -41,7 +41,8 @@ TEST(Md5Files, LaneDigestsEqualTheScalarDigests) {
     std::vector<CMd5Digest> digests(paths.size());
     std::vector<char> outcome(paths.size(), 0);
     std::size_t nDone = 0;
-    HashFilesInLanes(job, nNext, bStop, digests, outcome, [&nDone](std::size_t) { ++nDone; });
+    HashFilesInLanes(job, nNext, CReadStop(bStop), digests, outcome,
+                     [&nDone](std::size_t) { ++nDone; });
 
     EXPECT_EQ(nDone, paths.size());
     CAlignedBuffer buffer(4096);
@@ -68,7 +69,7 @@ TEST(Md5Files, StopLeavesFilesUndecided) {
     std::atomic<bool> bStop{true};
     std::vector<CMd5Digest> digests(3);
     std::vector<char> outcome(3, 0);
-    HashFilesInLanes(job, nNext, bStop, digests, outcome, [](std::size_t) {});
+    HashFilesInLanes(job, nNext, CReadStop(bStop), digests, outcome, [](std::size_t) {});
     EXPECT_EQ(outcome, std::vector<char>(3, 0));
 }
 
