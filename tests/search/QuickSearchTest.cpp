@@ -34,18 +34,24 @@ protected:
     }
     void TearDown() override { ResetSearchEvents(); }
 
-    std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
+    // Starts a quick search of the fixture, subfolders included.
+    std::unique_ptr<CSearchWorkerOwner>
+    StartQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
         auto pParams = std::make_unique<SearchParams>();
         pParams->strFolder = m_dir.Path();
         pParams->bRecursive = true;
         pParams->hWndDlg = pTarget;
         pParams->bQuickSearch = true;
-        CSearchWorkerOwner owner(std::move(pParams));
+        return std::make_unique<CSearchWorkerOwner>(std::move(pParams));
+    }
+
+    std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
+        const auto pOwner = StartQuick(pTarget);
         // The owner closes the channel before it waits, as a front end does once the last
         // message has come.
         while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        owner.Join();
+        pOwner->Join();
         return pTarget->Messages();
     }
 
@@ -85,20 +91,15 @@ TEST_F(QuickSearchTest, PausedRunHoldsBeforeComparingAndStopEndsIt) {
         if (msg.nMessage == UWM_RESET_RESULTS && msg.nLParam > 0)
             g_evtRun.ResetEvent();
     };
-    auto pParams = std::make_unique<SearchParams>();
-    pParams->strFolder = m_dir.Path();
-    pParams->bRecursive = true;
-    pParams->hWndDlg = pTarget;
-    pParams->bQuickSearch = true;
-    CSearchWorkerOwner owner(std::move(pParams));
+    const auto pOwner = StartQuick(pTarget);
     while (CountOf(pTarget->Messages(), UWM_FILE_SCANNED) < m_nFiles)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(owner.HasReturned());
+    EXPECT_FALSE(pOwner->HasReturned());
     EXPECT_EQ(CountOf(pTarget->Messages(), UWM_DUPLICATE_FOUND), 0);
     // Stopped as a closing window stops it: the channel closed, the worker ended.
-    owner.Stop();
-    EXPECT_TRUE(owner.HasReturned());
+    pOwner->Stop();
+    EXPECT_TRUE(pOwner->HasReturned());
     EXPECT_EQ(CountOf(pTarget->Messages(), UWM_DUPLICATE_FOUND), 0);
     EXPECT_FALSE(g_evtStop.IsSet());
 }

@@ -13,23 +13,16 @@
 
 namespace {
 
-class QuickSearchDlgTest : public CUiTest {
+class QuickSearchDlgTest : public CShownDialogTest {
 protected:
     void SetUp() override {
-        CUiTest::SetUp();
+        CShownDialogTest::SetUp();
         for (int i = 0; i < 40; ++i) {
             m_dir.WriteFile("a/n" + std::to_string(i % 15), "text " + std::to_string(i % 11));
             m_dir.WriteFile("b/n" + std::to_string(i % 13), "text " + std::to_string(i % 6));
             m_dir.WriteFile("c/e" + std::to_string(i),
                             std::string(static_cast<std::size_t>(i % 3), 'e'));
         }
-        m_pDlg = std::make_unique<CFinderDlg>();
-        m_pDlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
-    }
-    void TearDown() override {
-        m_pDlg.reset();
-        CUiTest::TearDown();
     }
 
     QCheckBox* Quick() { return GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_QUICK_SEARCH); }
@@ -51,7 +44,6 @@ protected:
     }
 
     CTempDir m_dir;
-    std::unique_ptr<CFinderDlg> m_pDlg;
 };
 
 TEST_F(QuickSearchDlgTest, OffWhenTheDialogOpensWithATooltip) {

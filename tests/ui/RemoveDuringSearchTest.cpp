@@ -19,18 +19,11 @@
 
 namespace {
 
-class RemoveDuringSearchTest : public CUiTest {
+class RemoveDuringSearchTest : public CShownDialogTest {
 protected:
     void SetUp() override {
-        CUiTest::SetUp();
-        m_pDlg = std::make_unique<CFinderDlg>();
-        m_pDlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+        CShownDialogTest::SetUp();
         m_pTree = GetDlgItemAs<QTreeWidget>(*m_pDlg, IDC_RESULTS);
-    }
-    void TearDown() override {
-        m_pDlg.reset();
-        CUiTest::TearDown();
     }
 
     // A fresh tree under strRoot: groups of three equal files (equal names too) spread over ten
@@ -69,7 +62,6 @@ protected:
     }
 
     CTempDir m_dir;
-    std::unique_ptr<CFinderDlg> m_pDlg;
     QTreeWidget* m_pTree = nullptr;
     int m_nDeleted = 0;
 };

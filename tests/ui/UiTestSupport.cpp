@@ -147,6 +147,18 @@ void CUiTest::TearDown() {
     ResetSearchEvents();
 }
 
+void CShownDialogTest::SetUp() {
+    CUiTest::SetUp();
+    m_pDlg = std::make_unique<CFinderDlg>();
+    m_pDlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+}
+
+void CShownDialogTest::TearDown() {
+    m_pDlg.reset();
+    CUiTest::TearDown();
+}
+
 void SendSearchMessage(CFinderDlg& dlg, CSearchMessage msg) {
     CSearchEvent event(std::make_unique<CSearchMessage>(std::move(msg)));
     QCoreApplication::sendEvent(&dlg, &event);

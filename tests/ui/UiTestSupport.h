@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,4 +107,13 @@ class CUiTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A dialog test with the main dialog shown, and gone before the search events are reset.
+class CShownDialogTest : public CUiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<CFinderDlg> m_pDlg;
 };
