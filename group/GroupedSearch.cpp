@@ -108,6 +108,9 @@ public:
         return m_progress.bStop.load(std::memory_order_relaxed);
     }
     const CReadStop& Stop() const { return m_stop; }
+    // Whether the file at a walk position is another path of a file met earlier (and so takes
+    // no part).
+    bool SameAsEarlier(std::size_t i) const { return m_sameAsEarlier[i] != 0; }
     // Hands a decided family to the front end that follows the run.
     void Report(Family family) const;
     std::size_t UnreadableCount() const {
@@ -596,9 +599,16 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
     CWalkedFiles files;
     WalkTree(strFolder, bRecursive, progress.bStop, progress.nListed, files);
     progress.bWalkDone = true;
-    if (progress.fnWalked)
-        progress.fnWalked(files.size(), [&files](std::size_t i) { return files.Path(i); });
     CGroupedRun run(files, progress, bHardLinks);
+    if (progress.fnWalked) {
+        // The files that take part, as the search worker counts and lists them.
+        std::vector<std::size_t> taking;
+        taking.reserve(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!run.SameAsEarlier(i))
+                taking.push_back(i);
+        progress.fnWalked(taking.size(), [&](std::size_t i) { return files.Path(taking[i]); });
+    }
     CGroupedResult result;
     if (run.Stopped())
         return result;

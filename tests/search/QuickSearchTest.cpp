@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +31,8 @@ protected:
             m_dir.WriteFile("d/" + std::to_string(i),
                             std::string(static_cast<std::size_t>(i % 4), 'x'));
         }
+        // Another name of a file already met: one file, counted and listed once.
+        ASSERT_EQ(link((m_dir / "a/f1").c_str(), (m_dir / "b/f1-link").c_str()), 0);
         m_nFiles = 12 + 12 + 30;
     }
     void TearDown() override { ResetSearchEvents(); }
