@@ -32,6 +32,10 @@ make_fixture_tree() {
     done
     printf 'name bytes that are not UTF-8\n' >"$root/c/caf$(printf '\351').txt"
     printf 'name bytes that are not UTF-8\n' >"$root/a/caf$(printf '\351').txt"
+    # Beside it a name that sorts after it where char is signed (x86) and before it where char
+    # is unsigned (arm64), unless names are compared as unsigned bytes everywhere.
+    printf 'name bytes that are not UTF-8\n' >"$root/c/cafe.txt"
+    printf 'name bytes that are not UTF-8\n' >"$root/a/cafe.txt"
     ln -s ../a/one.txt "$root/b/link-to-one.txt"
     mkfifo "$root/c/fifo"
 }
