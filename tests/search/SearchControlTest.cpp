@@ -67,9 +67,11 @@ TEST_F(SearchControl, StopWhilePausedInTheCountingPassEndsWithoutReports) {
     g_evtRun.ResetEvent();
     std::thread worker = Start(pTarget);
     WaitForMessages(*pTarget, 1);
-    // Stop sets the gate first, so that a paused worker wakes and sees the request.
-    g_evtRun.SetEvent();
+    // The request is raised before the gate opens, so the worker that wakes sees it at once.
+    // Opened first, the gate would let a fast worker finish the whole search before the
+    // request lands, and the result would depend on how busy the machine is.
     g_evtStop.SetEvent();
+    g_evtRun.SetEvent();
     worker.join();
     const auto messages = pTarget->Messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -117,8 +119,9 @@ TEST_F(SearchControl, PauseThenStopWakesAndEndsTheWorker) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(nScanned.load(), 3);
-    g_evtRun.SetEvent();
+    // Stop before the gate opens, or the woken worker could scan the rest first.
     g_evtStop.SetEvent();
+    g_evtRun.SetEvent();
     worker.join();
     const auto messages = pTarget->Messages();
     // The entry fetched on waking is finished; the next test ends the walk.
