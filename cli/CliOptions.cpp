@@ -31,10 +31,6 @@ bool TakeEngine(const std::string& strName, CParseResult& result) {
 
 } // namespace
 
-const char* EngineName(SearchEngine engine) {
-    return engine == SearchEngine::Index ? "index" : "grouped";
-}
-
 const char* MethodName(int nMethod) {
     if (nMethod < 0 || nMethod >= static_cast<int>(kMethodNames.size()))
         return "";

@@ -54,8 +54,6 @@ int MethodFromName(const std::string& strName);
 
 // The full usage text, ending with a newline.
 std::string UsageText();
-// The engine's name on the command line ("grouped", "index").
-const char* EngineName(SearchEngine engine);
 
 // "twinsift-cli 1.0.0.1\n".
 std::string VersionText();

@@ -1,9 +1,14 @@
-# Settings shared by every target of the project: language level, warnings as errors,
-# and the Qt switches that keep string conversions and connections explicit.
+# Settings shared by every target of the project: language level, warnings, and the Qt
+# switches that keep string conversions and connections explicit.
+#
+# Warnings are errors only where we ask for it: the presets and CI set TWINSIFT_WERROR. A plain
+# build by a packager or on a newer compiler reports new warnings without failing.
 add_library(twinsift_common INTERFACE)
 target_compile_features(twinsift_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(twinsift_common INTERFACE -Wall -Wextra -Wpedantic -Werror)
+option(TWINSIFT_WERROR "Treat compiler warnings as errors" OFF)
+target_compile_options(twinsift_common INTERFACE -Wall -Wextra -Wpedantic
+                                                 $<$<BOOL:${TWINSIFT_WERROR}>:-Werror>)
 target_compile_definitions(twinsift_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT

@@ -1,17 +1,42 @@
 #include "engine/Md5Lanes.h"
 
+#include "engine/Md5.h"
 #include "engine/Md5Steps.h"
 
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
+#define TWINSIFT_MD5_LANES_AVX2 1
 #include <immintrin.h>
+#endif
 
+namespace {
+
+// One lane at a time through Md5Context's own compression function: a whole block handed to
+// an empty context is transformed at once, leaving the chaining words in its state.
+void TransformLanesPortable(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
+                            const std::size_t* pStrides, std::size_t nBlocks) {
+    for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+        Md5Context context;
+        context.Init();
+        context.state[0] = lanes.a[nLane];
+        context.state[1] = lanes.b[nLane];
+        context.state[2] = lanes.c[nLane];
+        context.state[3] = lanes.d[nLane];
+        for (std::size_t nBlock = 0; nBlock < nBlocks; ++nBlock)
+            context.Update(ppBlocks[nLane] + nBlock * pStrides[nLane], 64);
+        lanes.a[nLane] = context.state[0];
+        lanes.b[nLane] = context.state[1];
+        lanes.c[nLane] = context.state[2];
+        lanes.d[nLane] = context.state[3];
+    }
+}
+
+#if defined(TWINSIFT_MD5_LANES_AVX2)
 // The steps of RFC 1321 on eight independent messages at once, one in each 32-bit lane of a
 // 256-bit register. Built for AVX2 and chosen at run time, so the program still runs on
 // processors without it.
-namespace {
 
 #define TWINSIFT_AVX2 __attribute__((target("avx2")))
 
@@ -88,24 +113,32 @@ TWINSIFT_AVX2 void TransformBlocks(CMd5Lanes& lanes, const unsigned char* const*
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.d), v[3]);
 }
 
+#undef TWINSIFT_AVX2
+#endif
+
 } // namespace
 
 bool Md5LanesAvailable() {
-    return __builtin_cpu_supports("avx2");
+#if defined(TWINSIFT_MD5_LANES_AVX2)
+    static const bool s_bAvailable = __builtin_cpu_supports("avx2");
+    return s_bAvailable;
+#else
+    return false;
+#endif
 }
 
 void Md5LanesTransform(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
                        const std::size_t* pStrides, std::size_t nBlocks) {
-    TransformBlocks(lanes, ppBlocks, pStrides, nBlocks);
-}
-
-#else
-
-// Other processors hash one message at a time with Md5Context; the lanes are never used.
-bool Md5LanesAvailable() {
-    return false;
-}
-
-void Md5LanesTransform(CMd5Lanes&, const unsigned char* const*, const std::size_t*, std::size_t) {}
-
+#if defined(TWINSIFT_MD5_LANES_AVX2)
+    if (Md5LanesAvailable()) {
+        TransformBlocks(lanes, ppBlocks, pStrides, nBlocks);
+        return;
+    }
 #endif
+    TransformLanesPortable(lanes, ppBlocks, pStrides, nBlocks);
+}
+
+void Md5LanesTransformPortable(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
+                               const std::size_t* pStrides, std::size_t nBlocks) {
+    TransformLanesPortable(lanes, ppBlocks, pStrides, nBlocks);
+}

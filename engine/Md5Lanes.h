@@ -16,7 +16,9 @@ struct CMd5Lanes {
     alignas(32) std::uint32_t d[kLanes];
 };
 
-// Whether this processor can run Md5LanesTransform (it needs AVX2).
+// Whether Md5LanesTransform runs all eight lanes at once on this processor (x86 with AVX2).
+// Where it does not, Md5LanesTransform still gives the same states, one lane after another,
+// and a caller does as well hashing file by file.
 bool Md5LanesAvailable();
 
 // Runs nBlocks 64-byte blocks through every lane: lane i takes its blocks at ppBlocks[i],
@@ -24,3 +26,7 @@ bool Md5LanesAvailable();
 // result is not wanted).
 void Md5LanesTransform(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
                        const std::size_t* pStrides, std::size_t nBlocks);
+
+// The same, one lane after another on any processor; what Md5LanesTransform falls back to.
+void Md5LanesTransformPortable(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
+                               const std::size_t* pStrides, std::size_t nBlocks);

@@ -17,4 +17,4 @@ constexpr CControlTemplate kControls[] = {
 
 } // namespace
 
-const CDialogTemplate g_tmplCopyMove = {IDD_COPY_MOVE, "Copy", 248, 120, DS_NONE, kControls};
+const CDialogTemplate g_tmplCopyMove = {IDD_COPY_DIALOG, "Copy", 248, 120, DS_NONE, kControls};

@@ -16,7 +16,10 @@ enum class EControlKind {
     Picture,
 };
 
-// Styles that the builder honours; a template may combine them.
+// Control styles as the templates record them; a template may combine them. The builder acts
+// on CS_TABSTOP, CS_DISABLED, CS_BORDER, CS_GROUP, CS_DEFAULT and CS_READONLY. CS_AUTOHSCROLL
+// and CS_NOTIFY need nothing from it: a line edit always scrolls its text, and the dialog that
+// owns a link label takes its clicks through an event filter of its own.
 enum EControlStyle : unsigned {
     CS_NONE = 0,
     CS_TABSTOP = 1u << 0,
@@ -44,7 +47,9 @@ struct CControlTemplate {
     int nArtId = 0;
 };
 
-// Dialog styles that the builder honours.
+// Dialog styles as the templates record them. The builder adds the minimize and maximize
+// buttons; DS_APPWINDOW needs nothing from it, since a dialog without a parent is a window of
+// its own with its own taskbar entry.
 enum EDialogStyle : unsigned {
     DS_NONE = 0,
     DS_MINIMIZEBOX = 1u << 0,

@@ -5,7 +5,7 @@
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_MAIN_DIALOG = 102;
-inline constexpr int IDD_COPY_MOVE = 134;
+inline constexpr int IDD_COPY_DIALOG = 134;
 
 // Strings.
 inline constexpr int IDS_ABOUTBOX = 101;

@@ -18,7 +18,7 @@ CString TransferTargetPath(const CString& strFolder, const CString& strSource) {
 }
 
 CCopyMoveDlg::CCopyMoveDlg(QWidget* pParent) : QDialog(pParent) {
-    BuildDialog(*this, *FindDialogTemplate(IDD_COPY_MOVE));
+    BuildDialog(*this, *FindDialogTemplate(IDD_COPY_DIALOG));
     connect(GetDlgItemAs<QPushButton>(*this, IDC_DEST_BROWSE), &QPushButton::clicked, this,
             [this] { OnBrowse(); });
     connect(GetDlgItemAs<QPushButton>(*this, IDC_DO_COPY), &QPushButton::clicked, this,

@@ -1,6 +1,7 @@
 #include "tests/cli/JsonReader.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -60,7 +61,7 @@ private:
                     Fail("expected a key");
                 std::string strKey = String();
                 Expect(':');
-                value.members.emplace_back(std::move(strKey), Value());
+                value.members.push_back(CJsonMember{std::move(strKey), Value()});
                 if (Peek() == ',') {
                     ++m_nPos;
                     continue;
@@ -236,7 +237,7 @@ const CJsonValue& CJsonValue::operator[](const std::string& strKey) const {
 
 bool CJsonValue::Has(const std::string& strKey) const {
     for (const auto& member : members)
-        if (member.first == strKey)
+        if (member.strKey == strKey)
             return true;
     return false;
 }

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+struct CJsonMember;
 
 struct CJsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -15,11 +16,18 @@ struct CJsonValue {
     std::int64_t nValue = 0;
     std::string strValue;
     std::vector<CJsonValue> items;
-    std::vector<std::pair<std::string, CJsonValue>> members;
+    // Members of an object in document order. A vector may hold a type not yet complete; a
+    // std::pair may not, so a member is a struct of its own.
+    std::vector<CJsonMember> members;
 
     // The member of an object; throws when it is missing or this is no object.
     const CJsonValue& operator[](const std::string& strKey) const;
     bool Has(const std::string& strKey) const;
+};
+
+struct CJsonMember {
+    std::string strKey;
+    CJsonValue value;
 };
 
 // Parses a whole document. Throws std::runtime_error on any fault, trailing text included.

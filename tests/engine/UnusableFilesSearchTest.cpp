@@ -2,6 +2,7 @@
 // looked up) beside real duplicates: every readable duplicate must still be found.
 #include "engine/CompareMethod.h"
 #include "search/SearchMessages.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 
@@ -29,18 +30,18 @@ TEST_P(UnusableFilesSearch, FindsEveryReadableDuplicate) {
     for (int nCopy = 0; nCopy < 3; ++nCopy) {
         for (int nContent = 0; nContent < 12; ++nContent) {
             const std::string strContent =
-                "content " + std::to_string(nContent) + std::string(nContent % 4, '!');
+                NumberedName("content ", nContent) + std::string(nContent % 4, '!');
             const std::string strPath =
-                dir.WriteFile("d" + std::to_string((nContent + nCopy) % 5) + "/f" +
+                dir.WriteFile(NumberedName("d", (nContent + nCopy) % 5) + "/f" +
                                   std::to_string(nCopy) + "-" + std::to_string(nContent),
                               strContent);
             byContent[strContent].insert(strPath);
         }
         for (int nEmpty = 0; nEmpty < 3; ++nEmpty)
             byContent[""].insert(dir.WriteFile(
-                "d" + std::to_string(nEmpty) + "/empty" + std::to_string(nCopy * 3 + nEmpty), ""));
+                NumberedName("d", nEmpty) + "/empty" + std::to_string(nCopy * 3 + nEmpty), ""));
         const std::string strGone =
-            dir.WriteFile("d" + std::to_string(nCopy) + "/gone" + std::to_string(nCopy), "gone");
+            dir.WriteFile(NumberedName("d", nCopy) + "/gone" + std::to_string(nCopy), "gone");
         vanishing[strGone] = nCopy;
     }
     auto pTarget = std::make_shared<CRecordingTarget>();

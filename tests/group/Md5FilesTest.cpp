@@ -12,8 +12,6 @@ namespace {
 // Files of sizes around the block, padding and buffer boundaries, more of them than there are
 // lanes, so that lanes end and take new files at different times.
 TEST(Md5Files, LaneDigestsEqualTheScalarDigests) {
-    if (!Md5LanesAvailable())
-        GTEST_SKIP() << "no AVX2 on this processor";
     CTempDir dir;
     std::mt19937 random(5);
     const std::size_t sizes[] = {0,   1,    55,    56,    63,     64,         65,    119, 120,
@@ -57,8 +55,6 @@ TEST(Md5Files, LaneDigestsEqualTheScalarDigests) {
 }
 
 TEST(Md5Files, StopLeavesFilesUndecided) {
-    if (!Md5LanesAvailable())
-        GTEST_SKIP() << "no AVX2 on this processor";
     CTempDir dir;
     const std::string strPath = dir.WriteFile("f", "abc");
     CMd5Job job;

@@ -2,6 +2,7 @@
 // groups the test computes on its own from what it generated.
 #include "engine/CompareMethod.h"
 #include "tests/search/SearchTestUtil.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 
@@ -42,8 +43,8 @@ TEST(GeneratedTree, FindsExactlyTheSameNameGroups) {
         std::string strFolder;
         const int nDepth = static_cast<int>(random() % 5);
         for (int d = 0; d < nDepth; ++d)
-            strFolder += "d" + std::to_string(random() % 4) + "/";
-        const std::string strName = "n" + std::to_string(random() % 1200) + ".dat";
+            strFolder += NumberedName("d", random() % 4) + "/";
+        const std::string strName = NumberedName("n", random() % 1200) + ".dat";
         const std::string strPath = dir.WriteFile(strFolder + strName, "");
         allByName[strName].insert(strPath);
         if (nDepth == 0)

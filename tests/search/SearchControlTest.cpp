@@ -6,6 +6,7 @@
 #include "search/SearchWorker.h"
 #include "search/SearchWorkerOwner.h"
 #include "tests/search/SearchTestUtil.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 
@@ -27,7 +28,7 @@ protected:
         CompareMethod = METHOD_NAME;
         // Ten files in one folder, two pairs of equal names, one nested folder.
         for (int i = 0; i < 8; ++i)
-            m_dir.WriteFile("f" + std::to_string(i), "x");
+            m_dir.WriteFile(NumberedName("f", i), "x");
         m_dir.WriteFile("sub/f1", "x");
         m_dir.WriteFile("sub/f2", "x");
     }

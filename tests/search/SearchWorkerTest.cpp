@@ -4,6 +4,7 @@
 #include "search/SearchEvents.h"
 #include "search/SearchMessages.h"
 #include "tests/search/SearchTestUtil.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 
@@ -279,7 +280,7 @@ TEST_F(SearchWorker, FilesAddedBetweenThePassesAreNotLost) {
 
 TEST_F(SearchWorker, SearchThatRunsOutOfMemoryEndsOnceAndSaysItIsIncomplete) {
     for (int i = 0; i < 5; ++i)
-        m_dir.WriteFile("d" + std::to_string(i) + "/same.txt", "x");
+        m_dir.WriteFile(NumberedName("d", i) + "/same.txt", "x");
     auto pTarget = std::make_shared<CRecordingTarget>();
     // An allocation that fails while the third file is handled.
     int nScanned = 0;

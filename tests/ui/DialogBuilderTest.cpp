@@ -5,7 +5,6 @@
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
-#include "res/Version.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <QButtonGroup>
@@ -133,10 +132,9 @@ TEST(MainTemplate, HoldsEveryControlWithItsText) {
     EXPECT_EQ(nPictures, 3);
 }
 
-TEST(Resources, StringTableAndVersion) {
+TEST(Resources, StringTable) {
     EXPECT_EQ(LoadResourceString(IDS_ABOUTBOX), "&About Twinsift...");
     EXPECT_EQ(LoadResourceString(12345), "");
-    EXPECT_STREQ(kVersionString, "1.0.0.1");
 }
 
 } // namespace

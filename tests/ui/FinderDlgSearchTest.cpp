@@ -4,6 +4,7 @@
 #include "res/ResourceIds.h"
 #include "search/SearchEvents.h"
 #include "search/SearchWorkerOwner.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
@@ -453,7 +454,7 @@ protected:
 TEST_F(FinderDlgSearchTest, SearchThatRunsOutOfMemoryEndsAndSaysSo) {
     CTempDir dir;
     for (int i = 0; i < 6; ++i)
-        dir.WriteFile("d" + std::to_string(i) + "/same.txt", "x");
+        dir.WriteFile(NumberedName("d", i) + "/same.txt", "x");
     CBoxRecorder boxes;
     COutOfMemoryDlg dlg;
     SetFolderText(dlg, dir.Path());
