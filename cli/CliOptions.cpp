@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
 #include <array>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,48 @@ bool TakeEngine(const std::string& strName, CParseResult& result) {
     return true;
 }
 
+constexpr std::pair<const char*, EKeepRule> kKeepRules[] = {
+    {"first", EKeepRule::First},
+    {"oldest", EKeepRule::Oldest},
+    {"newest", EKeepRule::Newest},
+    {"shortest-path", EKeepRule::ShortestPath},
+    {"longest-path", EKeepRule::LongestPath},
+};
+
+bool IsValueOption(const std::string& strName) {
+    static const char* const kValueOptions[] = {"--method",   "--engine",   "--reference",
+                                                "--min-size", "--max-size", "--exclude",
+                                                "--keep",     "--move-to"};
+    for (const char* pszName : kValueOptions)
+        if (strName == pszName)
+            return true;
+    return false;
+}
+
+// The long option a short flag stands for, or null.
+const char* LongNameOf(char ch) {
+    switch (ch) {
+    case 'r':
+        return "--recursive";
+    case 'q':
+        return "--quiet";
+    case 'H':
+        return "--hard-links";
+    case 'h':
+        return "--help";
+    case '0':
+        return "--print0";
+    case 'S':
+        return "--size";
+    case 'f':
+        return "--omit-first";
+    case 'A':
+        return "--no-hidden";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 const char* EngineName(SearchEngine engine) {
@@ -48,9 +92,77 @@ int MethodFromName(const std::string& strName) {
     return -1;
 }
 
+std::int64_t ParseSize(const std::string& strText) {
+    std::size_t nDigits = 0;
+    while (nDigits < strText.size() && strText[nDigits] >= '0' && strText[nDigits] <= '9')
+        ++nDigits;
+    if (nDigits == 0 || strText.size() - nDigits > 1)
+        return -1;
+    std::int64_t nMultiplier = 1;
+    if (nDigits < strText.size()) {
+        switch (strText.back()) {
+        case 'k':
+        case 'K':
+            nMultiplier = std::int64_t{1} << 10;
+            break;
+        case 'm':
+        case 'M':
+            nMultiplier = std::int64_t{1} << 20;
+            break;
+        case 'g':
+        case 'G':
+            nMultiplier = std::int64_t{1} << 30;
+            break;
+        case 't':
+        case 'T':
+            nMultiplier = std::int64_t{1} << 40;
+            break;
+        default:
+            return -1;
+        }
+    }
+    std::int64_t nValue = 0;
+    for (std::size_t i = 0; i < nDigits; ++i) {
+        const int nDigit = strText[i] - '0';
+        if (nValue > (std::numeric_limits<std::int64_t>::max() - nDigit) / 10)
+            return -1;
+        nValue = nValue * 10 + nDigit;
+    }
+    if (nValue > std::numeric_limits<std::int64_t>::max() / nMultiplier)
+        return -1;
+    return nValue * nMultiplier;
+}
+
+bool KeepRuleFromName(const std::string& strName, EKeepRule& rule) {
+    for (const auto& [pszName, candidate] : kKeepRules)
+        if (strName == pszName) {
+            rule = candidate;
+            return true;
+        }
+    return false;
+}
+
+const char* ActionName(EAction action) {
+    switch (action) {
+    case EAction::None:
+        return "";
+    case EAction::Delete:
+        return "delete";
+    case EAction::Trash:
+        return "trash";
+    case EAction::Link:
+        return "link";
+    case EAction::Reflink:
+        return "reflink";
+    case EAction::MoveTo:
+        return "move-to";
+    }
+    return "";
+}
+
 CParseResult ParseCommandLine(const std::vector<std::string>& args) {
     CParseResult result;
-    std::vector<std::string> folders;
+    CCliOptions& options = result.options;
     bool bOptionsEnded = false;
     bool bHelp = false;
     bool bVersion = false;
@@ -59,18 +171,124 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.strError = std::move(strError);
         return result;
     };
+    // At most one action a run.
+    auto takeAction = [&options](EAction action) {
+        if (options.action != EAction::None && options.action != action)
+            return false;
+        options.action = action;
+        return true;
+    };
+    // Options that take a value; false (with strError) when the value is wrong.
+    auto takeValue = [&](const std::string& strName, const std::string& strValue) {
+        if (strName == "--method")
+            return TakeMethod(strValue, result);
+        if (strName == "--engine")
+            return TakeEngine(strValue, result);
+        if (strName == "--reference") {
+            if (strValue.empty()) {
+                result.strError = "option '--reference' needs a folder";
+                return false;
+            }
+            options.references.push_back(strValue);
+            options.folders.push_back(strValue);
+            return true;
+        }
+        if (strName == "--min-size" || strName == "--max-size") {
+            const std::int64_t nSize = ParseSize(strValue);
+            if (nSize < 0) {
+                result.strError = "wrong size '" + strValue + "' for '" + strName + "'";
+                return false;
+            }
+            (strName == "--min-size" ? options.nMinSize : options.nMaxSize) = nSize;
+            return true;
+        }
+        if (strName == "--exclude") {
+            if (strValue.empty()) {
+                result.strError = "option '--exclude' needs a pattern";
+                return false;
+            }
+            options.excludes.push_back(strValue);
+            return true;
+        }
+        if (strName == "--keep") {
+            if (!KeepRuleFromName(strValue, options.keep)) {
+                result.strError = "unknown keep rule '" + strValue + "'";
+                return false;
+            }
+            return true;
+        }
+        // --move-to
+        if (strValue.empty()) {
+            result.strError = "option '--move-to' needs a folder";
+            return false;
+        }
+        if (!takeAction(EAction::MoveTo)) {
+            result.strError = "only one action may be given";
+            return false;
+        }
+        options.strMoveTo = strValue;
+        return true;
+    };
+    // Long options without a value; false when unknown.
+    auto takeFlag = [&](const std::string& strName) {
+        static const std::pair<const char*, EAction> kActions[] = {
+            {"--delete", EAction::Delete},
+            {"--trash", EAction::Trash},
+            {"--link", EAction::Link},
+            {"--reflink", EAction::Reflink},
+        };
+        for (const auto& [pszName, action] : kActions)
+            if (strName == pszName) {
+                if (!takeAction(action)) {
+                    result.strError = "only one action may be given";
+                    return false;
+                }
+                return true;
+            }
+        bool* pFlag = nullptr;
+        if (strName == "--recursive")
+            pFlag = &options.bRecursive;
+        else if (strName == "--json")
+            pFlag = &options.bJson;
+        else if (strName == "--quiet")
+            pFlag = &options.bQuiet;
+        else if (strName == "--hard-links")
+            pFlag = &options.bHardLinks;
+        else if (strName == "--stdin")
+            pFlag = &options.bStdin;
+        else if (strName == "--print0")
+            pFlag = &options.bNul;
+        else if (strName == "--size")
+            pFlag = &options.bSize;
+        else if (strName == "--omit-first")
+            pFlag = &options.bOmitFirst;
+        else if (strName == "--no-hidden")
+            pFlag = &options.bNoHidden;
+        else if (strName == "--dry-run")
+            pFlag = &options.bDryRun;
+        else if (strName == "--help")
+            pFlag = &bHelp;
+        else if (strName == "--version")
+            pFlag = &bVersion;
+        if (!pFlag) {
+            result.strError = "unknown option '" + strName + "'";
+            return false;
+        }
+        *pFlag = true;
+        return true;
+    };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (bOptionsEnded || arg.size() < 2 || arg[0] != '-') {
             // A lone "-" is taken as a folder name too.
-            folders.push_back(arg);
+            options.folders.push_back(arg);
         } else if (arg == "--") {
             bOptionsEnded = true;
         } else if (arg.starts_with("--")) {
             const std::size_t nEq = arg.find('=');
             const std::string strName = arg.substr(0, nEq);
-            if (strName == "--method" || strName == "--engine") {
+            if (IsValueOption(strName)) {
                 std::string strValue;
                 if (nEq != std::string::npos)
                     strValue = arg.substr(nEq + 1);
@@ -78,41 +296,19 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     strValue = args[++i];
                 else
                     return fail("option '" + strName + "' needs a value");
-                const bool bTaken = strName == "--method" ? TakeMethod(strValue, result)
-                                                          : TakeEngine(strValue, result);
-                if (!bTaken)
+                if (!takeValue(strName, strValue))
                     return fail(result.strError);
                 continue;
             }
             if (nEq != std::string::npos)
                 return fail("option '" + strName + "' takes no value");
-            if (arg == "--recursive")
-                result.options.bRecursive = true;
-            else if (arg == "--json")
-                result.options.bJson = true;
-            else if (arg == "--quiet")
-                result.options.bQuiet = true;
-            else if (arg == "--hard-links")
-                result.options.bHardLinks = true;
-            else if (arg == "--help")
-                bHelp = true;
-            else if (arg == "--version")
-                bVersion = true;
-            else
-                return fail("unknown option '" + arg + "'");
+            if (!takeFlag(strName))
+                return fail(result.strError);
         } else {
             // One or more bundled short options.
             for (std::size_t j = 1; j < arg.size(); ++j) {
                 const char ch = arg[j];
-                if (ch == 'r') {
-                    result.options.bRecursive = true;
-                } else if (ch == 'q') {
-                    result.options.bQuiet = true;
-                } else if (ch == 'H') {
-                    result.options.bHardLinks = true;
-                } else if (ch == 'h') {
-                    bHelp = true;
-                } else if (ch == 'm') {
+                if (ch == 'm') {
                     std::string strValue;
                     if (j + 1 < arg.size())
                         strValue = arg.substr(j + 1);
@@ -123,9 +319,12 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     if (!TakeMethod(strValue, result))
                         return fail(result.strError);
                     break;
-                } else {
-                    return fail(std::string("unknown option '-") + ch + "'");
                 }
+                const char* pszLong = LongNameOf(ch);
+                if (!pszLong)
+                    return fail(std::string("unknown option '-") + ch + "'");
+                if (!takeFlag(pszLong))
+                    return fail(result.strError);
             }
         }
     }
@@ -138,11 +337,15 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.outcome = ParseOutcome::Version;
         return result;
     }
-    if (folders.empty())
+    if (options.folders.empty() && !options.bStdin)
         return fail("no folder given");
-    if (folders.size() > 1)
-        return fail("only one folder may be given");
-    result.options.strFolder = folders.front();
+    if (options.bDryRun && options.action == EAction::None)
+        return fail("--dry-run needs an action (--delete, --trash, --link, --reflink or "
+                    "--move-to)");
+    if (options.nMinSize >= 0 && options.nMaxSize >= 0 && options.nMinSize > options.nMaxSize)
+        return fail("--min-size is larger than --max-size");
+    if (!options.folders.empty())
+        options.strFolder = options.folders.front();
     result.outcome = ParseOutcome::Run;
     return result;
 }
