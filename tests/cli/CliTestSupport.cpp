@@ -55,3 +55,8 @@ std::vector<std::vector<std::string>> WorkerGroups(const std::string& strFolder,
     }
     return groups;
 }
+
+std::string FirstLine(const std::string& strText) {
+    const std::size_t nEnd = strText.find('\n');
+    return nEnd == std::string::npos ? strText : strText.substr(0, nEnd + 1);
+}

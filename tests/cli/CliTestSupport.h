@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The text up to and with its first line break (all of it when there is none): the total line
+// of standard error, which the space line follows.
+std::string FirstLine(const std::string& strText);
+
 // Runs the built twinsift-cli with the arguments.
 CChildResult RunCliBinary(const std::vector<std::string>& args, const CChildOptions& options = {});
 
