@@ -123,10 +123,21 @@ bool ResolveRoots(const std::vector<CString>& names, const std::vector<CString>&
     std::vector<CCliRoot>& all = roots.roots;
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = 0; j < all.size() && all[i].bWalked; ++j) {
-            if (i == j || !all[j].bWalked || all[j].bFile)
+            if (i == j || !all[j].bWalked)
                 continue;
+            if (all[j].bFile) {
+                // The same file named twice is one root.
+                if (j < i && all[i].strAbsolute == all[j].strAbsolute)
+                    all[i].bWalked = false;
+                continue;
+            }
             const bool bSame = all[i].strAbsolute == all[j].strAbsolute;
-            if ((bSame && j < i) ||
+            CString strParent;
+            CString strName;
+            SplitPath(all[i].strAbsolute, strParent, strName);
+            // A file named directly is found by the walk of its folder too.
+            const bool bFileInFolder = all[i].bFile && strParent == all[j].strAbsolute;
+            if ((bSame && j < i) || bFileInFolder ||
                 (!bSame && bRecursive && IsWithin(all[i].strAbsolute, all[j].strAbsolute)))
                 all[i].bWalked = false;
         }

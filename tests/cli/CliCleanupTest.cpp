@@ -76,6 +76,15 @@ TEST(CliCleanup, SeveralFoldersAndFilesNamedDirectly) {
          {dir / "a", dir / "a/sub"},
          {{strA, strNested}}},
         {"a file named twice is one file", {strLoose, strLoose}, {}},
+        {"a file in a searched folder is found once, even with -H",
+         {"-H", strA, dir / "a", strB},
+         {{strA, strB}}},
+        {"a file deep in a recursively searched folder is found once",
+         {"-rH", dir / "a", strNested},
+         {{strA, strNested}}},
+        {"the same file named twice is found once, even with -H",
+         {"-H", strLoose, strLoose, strA},
+         {{strLoose, strA}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
