@@ -18,6 +18,10 @@ CChildResult RunCliBinary(const std::vector<std::string>& args, const CChildOpti
 // the current test when the last group is not ended.
 std::vector<std::vector<std::string>> ParseTextGroups(const std::string& strOut);
 
+// The groups of -0 output: paths each ended by a NUL, groups by one more NUL. Fails the
+// current test when the output is not so ended.
+std::vector<std::vector<std::string>> ParseNulGroups(const std::string& strOut);
+
 // Groups as sets of files, for comparisons where the order does not matter.
 using GroupSet = std::set<std::set<std::string>>;
 GroupSet AsGroupSet(const std::vector<std::vector<std::string>>& groups);
