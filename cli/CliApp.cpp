@@ -36,15 +36,15 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 // "1.5 MiB": the size in the largest binary unit that keeps it at 1 or more.
 std::string HumanSize(std::int64_t nBytes) {
-    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    static const char* const SIZE_UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     double dValue = static_cast<double>(nBytes) / 1024.0;
     std::size_t nUnit = 0;
-    while (dValue >= 1024.0 && nUnit + 1 < std::size(kUnits)) {
+    while (dValue >= 1024.0 && nUnit + 1 < std::size(SIZE_UNITS)) {
         dValue /= 1024.0;
         ++nUnit;
     }
     char szText[32];
-    std::snprintf(szText, sizeof szText, "%.1f %s", dValue, kUnits[nUnit]);
+    std::snprintf(szText, sizeof szText, "%.1f %s", dValue, SIZE_UNITS[nUnit]);
     return szText;
 }
 

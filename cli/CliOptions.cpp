@@ -31,7 +31,7 @@ bool TakeEngine(const std::string& strName, CParseResult& result) {
     return true;
 }
 
-constexpr std::pair<const char*, EKeepRule> kKeepRules[] = {
+constexpr std::pair<const char*, EKeepRule> KEEP_RULES[] = {
     {"first", EKeepRule::First},
     {"oldest", EKeepRule::Oldest},
     {"newest", EKeepRule::Newest},
@@ -40,10 +40,10 @@ constexpr std::pair<const char*, EKeepRule> kKeepRules[] = {
 };
 
 bool IsValueOption(const std::string& strName) {
-    static const char* const kValueOptions[] = {"--method",   "--engine",   "--reference",
+    static const char* const VALUE_OPTIONS[] = {"--method",   "--engine",   "--reference",
                                                 "--min-size", "--max-size", "--exclude",
                                                 "--keep",     "--move-to"};
-    for (const char* pszName : kValueOptions)
+    for (const char* pszName : VALUE_OPTIONS)
         if (strName == pszName)
             return true;
     return false;
@@ -134,7 +134,7 @@ std::int64_t ParseSize(const std::string& strText) {
 }
 
 bool KeepRuleFromName(const std::string& strName, EKeepRule& rule) {
-    for (const auto& [pszName, candidate] : kKeepRules)
+    for (const auto& [pszName, candidate] : KEEP_RULES)
         if (strName == pszName) {
             rule = candidate;
             return true;
@@ -172,14 +172,14 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     };
     // At most one action a run.
-    auto takeAction = [&options](EAction action) {
+    auto fnTakeAction = [&options](EAction action) {
         if (options.action != EAction::None && options.action != action)
             return false;
         options.action = action;
         return true;
     };
     // Options that take a value; false (with strError) when the value is wrong.
-    auto takeValue = [&](const std::string& strName, const std::string& strValue) {
+    auto fnTakeValue = [&](const std::string& strName, const std::string& strValue) {
         if (strName == "--method")
             return TakeMethod(strValue, result);
         if (strName == "--engine")
@@ -222,7 +222,7 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
             result.strError = "option '--move-to' needs a folder";
             return false;
         }
-        if (!takeAction(EAction::MoveTo)) {
+        if (!fnTakeAction(EAction::MoveTo)) {
             result.strError = "only one action may be given";
             return false;
         }
@@ -230,16 +230,16 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return true;
     };
     // Long options without a value; false when unknown.
-    auto takeFlag = [&](const std::string& strName) {
-        static const std::pair<const char*, EAction> kActions[] = {
+    auto fnTakeFlag = [&](const std::string& strName) {
+        static const std::pair<const char*, EAction> ACTION_OPTIONS[] = {
             {"--delete", EAction::Delete},
             {"--trash", EAction::Trash},
             {"--link", EAction::Link},
             {"--reflink", EAction::Reflink},
         };
-        for (const auto& [pszName, action] : kActions)
+        for (const auto& [pszName, action] : ACTION_OPTIONS)
             if (strName == pszName) {
-                if (!takeAction(action)) {
+                if (!fnTakeAction(action)) {
                     result.strError = "only one action may be given";
                     return false;
                 }
@@ -296,13 +296,13 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     strValue = args[++i];
                 else
                     return fail("option '" + strName + "' needs a value");
-                if (!takeValue(strName, strValue))
+                if (!fnTakeValue(strName, strValue))
                     return fail(result.strError);
                 continue;
             }
             if (nEq != std::string::npos)
                 return fail("option '" + strName + "' takes no value");
-            if (!takeFlag(strName))
+            if (!fnTakeFlag(strName))
                 return fail(result.strError);
         } else {
             // One or more bundled short options.
@@ -323,7 +323,7 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 const char* pszLong = LongNameOf(ch);
                 if (!pszLong)
                     return fail(std::string("unknown option '-") + ch + "'");
-                if (!takeFlag(pszLong))
+                if (!fnTakeFlag(pszLong))
                     return fail(result.strError);
             }
         }

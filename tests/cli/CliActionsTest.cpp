@@ -382,12 +382,12 @@ bool AllExtentsShared(const std::string& strPath) {
     const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    constexpr unsigned kExtents = 64;
-    std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+    constexpr unsigned EXTENT_COUNT = 64;
+    std::vector<char> buffer(sizeof(fiemap) + EXTENT_COUNT * sizeof(fiemap_extent));
     auto* pMap = reinterpret_cast<fiemap*>(buffer.data());
     pMap->fm_length = FIEMAP_MAX_OFFSET;
     pMap->fm_flags = FIEMAP_FLAG_SYNC;
-    pMap->fm_extent_count = kExtents;
+    pMap->fm_extent_count = EXTENT_COUNT;
     const bool bOk = ioctl(fd, FS_IOC_FIEMAP, pMap) == 0 && pMap->fm_mapped_extents > 0;
     close(fd);
     if (!bOk)
