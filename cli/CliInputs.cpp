@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace {

@@ -192,7 +192,6 @@ TEST(CliActions, MoveToAcrossFileSystemsNeverOverwrites) {
     const std::string strKept = dir.WriteFile("root/a", "data");
     const std::string strMoved = dir.WriteFile("root/sub/b", "data");
     const std::string strBlocked = dir.WriteFile("root/sub/c", "data");
-    CTempDir holder;
     ASSERT_EQ(mkdir((target.Path() + "/sub").c_str(), 0755), 0);
     const std::string strExisting = target.Path() + "/sub/c";
     {
@@ -408,7 +407,6 @@ TEST(CliActions, ReflinkSharesStorageOnBtrfs) {
         strContent[i] = static_cast<char>((i * 7919) >> 5);
     const std::string strA = btrfs.Path() + "/a";
     const std::string strB = btrfs.Path() + "/b";
-    const std::string strOdd = btrfs.Path() + "/odd";
     for (const std::string& strPath : {strA, strB}) {
         std::FILE* pFile = std::fopen(strPath.c_str(), "w");
         ASSERT_NE(pFile, nullptr);
@@ -429,7 +427,6 @@ TEST(CliActions, ReflinkSharesStorageOnBtrfs) {
     EXPECT_EQ(InodeOf(strB), before.st_ino);
     EXPECT_TRUE(AllExtentsShared(strB));
     EXPECT_TRUE(AllExtentsShared(strA));
-    (void)strOdd;
 }
 
 // The search's groups of a folder, as the command line plans them.
