@@ -7,9 +7,6 @@
 #include "platform/PathSeparator.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -48,27 +45,25 @@ bool CheckRoot(const CString& strName, bool& bFile, std::ostream& err) {
             << strName << '\n';
         return false;
     }
-    struct stat st {};
-    if (stat(strName.c_str(), &st) != 0) {
-        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(errno) << '\n';
+    EPathKind kind = EPathKind::Missing;
+    if (const int nError = PathKindOf(strName, kind)) {
+        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(nError) << '\n';
         return false;
     }
-    if (S_ISREG(st.st_mode)) {
+    if (kind == EPathKind::RegularFile) {
         bFile = true;
         return true;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind != EPathKind::Folder) {
         err << "The path specified is not a folder.\ntwinsift-cli: neither a folder nor a "
                "regular file: "
             << strName << '\n';
         return false;
     }
-    DIR* pDir = opendir(strName.c_str());
-    if (!pDir) {
-        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(errno) << '\n';
+    if (const int nError = CanListFolder(strName)) {
+        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(nError) << '\n';
         return false;
     }
-    closedir(pDir);
     bFile = false;
     return true;
 }
