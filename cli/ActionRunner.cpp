@@ -82,8 +82,12 @@ CActionResult Act(EAction action, const CActionRequest& request, const CString& 
         CString strFolder;
         CString strName;
         SplitPath(strTarget, strFolder, strName);
-        if (const int nError = MakeFolderPath(strFolder))
-            return {EActionCheck::Passed, nError};
+        // The target's folders are made only for a file that still looks as the search saw
+        // it; the move itself checks everything again.
+        CFileIdentity now;
+        if (FileIdentityOf(request.file.strPath, now) && now == request.file.identity)
+            if (const int nError = MakeFolderPath(strFolder))
+                return {EActionCheck::Passed, nError};
         return VerifiedMove(request, strTarget);
     }
     case EAction::None:
@@ -96,7 +100,7 @@ CActionResult Act(EAction action, const CActionRequest& request, const CString& 
 
 CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOptions& options,
                         const CCliRoots& roots, const CString& strHomeTrash, std::ostream& out,
-                        std::ostream& err) {
+                        std::ostream& err, const std::function<bool()>& fnStop) {
     CActionTally tally;
     const char chEnd = options.bNul ? '\0' : '\n';
     for (const CPlannedGroup& group : groups) {
@@ -111,6 +115,10 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
             // References are never acted on; another name of the kept file is no copy.
             if (file.bReference || file.bSameAsKept)
                 continue;
+            if (fnStop && fnStop()) {
+                tally.bStopped = true;
+                return tally;
+            }
             ++tally.nPlanned;
             if (!bKeptChecked && !options.bDryRun) {
                 bKeptChecked = true;

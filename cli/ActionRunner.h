@@ -8,6 +8,7 @@
 #include "cli/KeepRule.h"
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -17,12 +18,15 @@ struct CActionTally {
     // Planned actions that failed or were skipped because a file changed; each is listed on
     // standard error.
     std::size_t nFailed = 0;
+    // The run was stopped (Ctrl-C) before it reached its end; nothing after that was acted on.
+    bool bStopped = false;
 };
 
 // Writes one line per action to out ("keep PATH" before the first action of a group, then
 // "delete PATH", "trash PATH", "link PATH -> KEPT", "reflink PATH -> KEPT" or
 // "move PATH -> TARGET"; each ended by a NUL instead of a line break with bNul), the same in a
-// dry run, where nothing is touched. strHomeTrash is the trash of --trash.
+// dry run, where nothing is touched. strHomeTrash is the trash of --trash. fnStop, when set,
+// is asked before every file: once it says so, no further file is acted on.
 CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOptions& options,
                         const CCliRoots& roots, const CString& strHomeTrash, std::ostream& out,
-                        std::ostream& err);
+                        std::ostream& err, const std::function<bool()>& fnStop = {});

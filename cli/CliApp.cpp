@@ -234,12 +234,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "twinsift-cli: the search was stopped; nothing was done\n";
             return kExitInterrupted;
         }
-        const CActionTally tally = RunActions(planned, options, roots, HomeTrashPath(), out, err);
+        // Ctrl-C now stops between two files, never within an action.
+        InstallInterruptHandler();
+        const CActionTally tally = RunActions(planned, options, roots, HomeTrashPath(), out, err,
+                                              [] { return InterruptRequested(); });
+        RemoveInterruptHandler();
         out.flush();
         WriteSummary(err, groups);
         if (!out) {
             err << "twinsift-cli: cannot write the results\n";
             return kExitFailure;
+        }
+        if (tally.bStopped) {
+            err << "twinsift-cli: stopped; the files after the last one listed were left "
+                   "alone\n";
+            return kExitInterrupted;
         }
         if (tally.nFailed > 0) {
             err << "twinsift-cli: " << tally.nFailed << " of " << tally.nPlanned

@@ -492,4 +492,47 @@ TEST(CliActions, FilesChangedAfterTheSearchAreSkipped) {
         EXPECT_TRUE(Exists(strPath)) << strPath;
 }
 
+TEST(CliActions, AStopBetweenFilesLeavesTheRestAlone) {
+    CTempDir dir;
+    const std::string strKept = dir.WriteFile("a0", "copy");
+    const std::vector<std::string> copies = {
+        dir.WriteFile("a1", "copy"), dir.WriteFile("a2", "copy"), dir.WriteFile("a3", "copy")};
+    const std::vector<CPlannedGroup> planned = PlanFolder(dir.Path());
+    CCliOptions options;
+    options.action = EAction::Delete;
+    std::ostringstream out;
+    std::ostringstream err;
+    int nAsked = 0;
+    // Ctrl-C arrives while the first file is acted on: it is seen before the second.
+    const CActionTally tally =
+        RunActions(planned, options, CCliRoots{}, "", out, err, [&nAsked] { return ++nAsked > 1; });
+    EXPECT_TRUE(tally.bStopped);
+    EXPECT_EQ(tally.nFailed, 0u);
+    EXPECT_EQ(out.str(), "keep " + strKept + "\ndelete " + copies[0] + "\n");
+    EXPECT_FALSE(Exists(copies[0]));
+    EXPECT_TRUE(Exists(copies[1]));
+    EXPECT_TRUE(Exists(copies[2]));
+    EXPECT_TRUE(Exists(strKept));
+}
+
+TEST(CliActions, MoveToMakesNoFolderForAChangedFile) {
+    CTempDir dir;
+    dir.WriteFile("root/a0", "copy");
+    const std::string strChanged = dir.WriteFile("root/deep/er/a1", "copy");
+    const std::vector<CPlannedGroup> planned = PlanFolder(dir / "root");
+    dir.WriteFile("root/deep/er/a1", "copy, changed");
+    CCliRoots roots;
+    roots.roots.push_back({dir / "root", false, false, true});
+    CCliOptions options;
+    options.action = EAction::MoveTo;
+    options.strMoveTo = dir / "target";
+    std::ostringstream out;
+    std::ostringstream err;
+    const CActionTally tally = RunActions(planned, options, roots, "", out, err);
+    EXPECT_EQ(tally.nFailed, 1u);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("Warning: skipped " + strChanged), std::string::npos) << err.str();
+    EXPECT_FALSE(Exists(dir / "target"));
+}
+
 } // namespace
