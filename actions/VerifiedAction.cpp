@@ -1,6 +1,8 @@
 #include "actions/VerifiedAction.h"
 
 #include "engine/CompareMethod.h"
+#include "platform/Dedupe.h"
+#include "platform/EntryLink.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileHandle.h"
@@ -137,7 +139,123 @@ int OpenTarget(const CString& strTarget, CFileDescriptor& folder, CString& strNa
     return OpenFolder(strFolder, folder);
 }
 
+// Opens the kept file of a linking action and checks that it is the file the search saw,
+// unchanged, and not the file acted on.
+CActionResult OpenKept(const CActionRequest& request, CResolvedPath& kept, CFileDescriptor& fd,
+                       CFileIdentity& keptNow) {
+    if (request.others.empty())
+        return Fail(EActionCheck::NoOtherCopy);
+    const CActionFile& keptFile = request.others.front();
+    if (kept.Resolve(keptFile.strPath) != 0 || kept.OpenForReading(fd) != 0 ||
+        !FileIdentityOfDescriptor(fd.Get(), keptNow))
+        return Fail(EActionCheck::NoOtherCopy);
+    if ((keptFile.identity.IsKnown() && !(keptNow == keptFile.identity)) ||
+        keptNow.SameFileAs(request.file.identity) || keptNow.nSize != request.file.identity.nSize)
+        return Fail(EActionCheck::NoOtherCopy);
+    return {};
+}
+
+// Opens the file acted on through its checked path and checks it is still unchanged.
+CActionResult OpenChecked(const CActionFile& file, const CResolvedPath& resolved,
+                          CFileDescriptor& fd) {
+    if (const int nError = resolved.OpenForReading(fd))
+        return FailFromErrno(nError);
+    CFileIdentity now;
+    if (!FileIdentityOfDescriptor(fd.Get(), now) || !(now == file.identity))
+        return Fail(EActionCheck::FileChanged);
+    return {};
+}
+
+constexpr unsigned LINK_NAME_ATTEMPTS = 100;
+constexpr std::size_t LINK_NAME_PREFIX_BYTES = 160;
+
+// A name for the link in the file's folder that nothing holds yet, hidden and telling whose
+// it is should it ever be left behind.
+CString TemporaryLinkName(const CString& strName, std::uint64_t nInode, unsigned nAttempt) {
+    // A short prefix of the name, so that the temporary name stays within the name limit.
+    const CString strPrefix = strName.substr(0, LINK_NAME_PREFIX_BYTES);
+    return CStringFormat(".%s.twinsift-link-%llu-%u", strPrefix.c_str(),
+                         static_cast<unsigned long long>(nInode), nAttempt);
+}
+
 } // namespace
+
+CActionResult VerifiedLink(const CActionRequest& request) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
+        return result;
+    CResolvedPath kept;
+    CFileDescriptor keptFd;
+    CFileIdentity keptNow;
+    if (const CActionResult result = OpenKept(request, kept, keptFd, keptNow); !result.Succeeded())
+        return result;
+    {
+        CFileDescriptor fileFd;
+        if (const CActionResult result = OpenChecked(request.file, resolved, fileFd);
+            !result.Succeeded())
+            return result;
+        CFileHandle file(fileFd.Release());
+        CFileHandle keptFile(keptFd.Release());
+        if (!SameBytes(file, keptFile))
+            return Fail(EActionCheck::NoOtherCopy);
+    }
+    CString strTemporary;
+    int nError = EEXIST;
+    for (unsigned nAttempt = 0; nAttempt < LINK_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
+        strTemporary = TemporaryLinkName(resolved.Name(), request.file.identity.nInode, nAttempt);
+        nError = LinkEntryAt(kept.ParentFd(), kept.Name(), resolved.ParentFd(), strTemporary);
+    }
+    if (nError)
+        return {EActionCheck::Passed, nError};
+    // The new name must stand for the file that was compared, and the file must still be the
+    // one the search saw; otherwise the new name goes and nothing else changes.
+    CFileIdentity linked;
+    unsigned nMode = 0;
+    CFileIdentity now;
+    CActionResult result;
+    if (!FileIdentityAt(resolved.ParentFd(), strTemporary.c_str(), linked, nMode) ||
+        !linked.SameFileAs(keptNow))
+        result = Fail(EActionCheck::NoOtherCopy);
+    else if (const int nNowError = resolved.IdentityNow(now))
+        result = FailFromErrno(nNowError);
+    else if (!(now == request.file.identity))
+        result = Fail(EActionCheck::FileChanged);
+    else if (const int nRenameError =
+                 RenameOverAt(resolved.ParentFd(), strTemporary, resolved.Name()))
+        result = {EActionCheck::Passed, nRenameError};
+    else
+        return {};
+    UnlinkEntryAt(resolved.ParentFd(), strTemporary);
+    return result;
+}
+
+CActionResult VerifiedReflink(const CActionRequest& request) {
+    CResolvedPath resolved;
+    if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
+        return result;
+    CResolvedPath kept;
+    CFileDescriptor keptFd;
+    CFileIdentity keptNow;
+    if (const CActionResult result = OpenKept(request, kept, keptFd, keptNow); !result.Succeeded())
+        return result;
+    CFileDescriptor fileFd;
+    if (const CActionResult result = OpenChecked(request.file, resolved, fileFd);
+        !result.Succeeded())
+        return result;
+    const CDedupeResult dedupe =
+        DedupeWholeFile(keptFd.Get(), fileFd.Get(), request.file.identity.nSize);
+    switch (dedupe.outcome) {
+    case EDedupeOutcome::Shared:
+        return {};
+    case EDedupeOutcome::Differs:
+        return Fail(EActionCheck::NoOtherCopy);
+    case EDedupeOutcome::NotSupported:
+        return {EActionCheck::Passed, dedupe.nError ? dedupe.nError : EOPNOTSUPP};
+    case EDedupeOutcome::Failed:
+        break;
+    }
+    return {EActionCheck::Passed, dedupe.nError ? dedupe.nError : EIO};
+}
 
 CActionResult VerifiedDelete(const CActionRequest& request) {
     CResolvedPath resolved;

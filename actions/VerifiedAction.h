@@ -71,6 +71,16 @@ CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarg
 // yet). A copy removes nothing, so no other copy is asked for.
 CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget);
 
+// Replaces the file by a hard link to the kept file (request.others.front()): the kept file is
+// checked unchanged and equal to the file byte for byte, linked under a temporary name in the
+// file's folder, and that name is renamed over the file, so the path always names one of the
+// two. EXDEV (nError) when the two are on different file systems.
+CActionResult VerifiedLink(const CActionRequest& request);
+// Makes the file share the storage of the kept file (request.others.front()) where the file
+// system can; the kernel compares both files itself and shares nothing unless every byte is
+// equal (NoOtherCopy when they differ). EOPNOTSUPP (nError) where the file system cannot.
+CActionResult VerifiedReflink(const CActionRequest& request);
+
 // Words for the user: which check failed, or (pszDone, such as "deleted") why the action
 // failed after the checks. Empty for a success.
 CString ActionResultText(const CActionResult& result, const char* pszDone);

@@ -1,8 +1,11 @@
 #include "cli/CliApp.h"
 
+#include "cli/ActionRunner.h"
+#include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
 #include "cli/GroupOutput.h"
 #include "cli/InterruptSignal.h"
+#include "cli/KeepRule.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"
 #include "engine/CompareMethod.h"
@@ -10,13 +13,14 @@
 #include "group/GroupedRun.h"
 #include "platform/ErrorCodes.h"
 #include "platform/PathExists.h"
+#include "platform/Trash.h"
 #include "search/SearchEvents.h"
 
 #include <cerrno>
 #include <chrono>
-#include <dirent.h>
+#include <cstdio>
+#include <iostream>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -30,25 +34,49 @@ constexpr int kExitInterrupted = 130;
 // comes.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// Checks that the folder can be searched; prints why not and returns false otherwise. A
-// search of something that is not a readable folder would find nothing and look like success.
-bool CheckFolder(const CString& strFolder, std::ostream& err) {
-    if (!PathFileExists(strFolder)) {
-        err << "The path specified doesn't exist.\n";
-        return false;
+// "1.5 MiB": the size in the largest binary unit that keeps it at 1 or more.
+std::string HumanSize(std::int64_t nBytes) {
+    static const char* const SIZE_UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double dValue = static_cast<double>(nBytes) / 1024.0;
+    std::size_t nUnit = 0;
+    while (dValue >= 1024.0 && nUnit + 1 < std::size(SIZE_UNITS)) {
+        dValue /= 1024.0;
+        ++nUnit;
     }
-    struct stat st {};
-    if (stat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        err << "The path specified is not a folder.\n";
-        return false;
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "%.1f %s", dValue, SIZE_UNITS[nUnit]);
+    return szText;
+}
+
+// Why the options cannot run together, or null.
+const char* Refusal(const CCliOptions& options) {
+    const bool bFiltered = options.nMinSize >= 0 || options.nMaxSize >= 0 ||
+                           !options.excludes.empty() || options.bNoHidden;
+    if (options.action != EAction::None) {
+        if (options.nMethod == METHOD_NAME)
+            return "-m name compares file names only, so the files of a group may hold "
+                   "different contents: no action is taken on its results (use -m bytes, "
+                   "crc or md5)";
+        if (options.engine == SearchEngine::Index)
+            return "actions need the grouped engine (leave out --engine index)";
+        if (options.bJson)
+            return "--json lists groups; it cannot be combined with an action";
     }
-    DIR* pDir = opendir(strFolder.c_str());
-    if (!pDir) {
-        err << "twinsift-cli: cannot read " << strFolder << ": " << ErrnoText(errno) << '\n';
-        return false;
-    }
-    closedir(pDir);
-    return true;
+    if (options.engine == SearchEngine::Index &&
+        (options.folders.size() != 1 || options.bStdin || !options.references.empty() || bFiltered))
+        return "--engine index searches one folder, without --reference, --stdin or "
+               "filters (leave out --engine index)";
+    return nullptr;
+}
+
+// The totals on standard error: the duplicates found and the space they take.
+void WriteSummary(std::ostream& err, const CDuplicateGroups& groups) {
+    const std::int64_t nBytes = DuplicateBytes(groups);
+    err << "Total Duplicate files: " << groups.DuplicateCount() << '\n';
+    err << "Space taken by duplicates: " << nBytes << (nBytes == 1 ? " byte" : " bytes");
+    if (nBytes >= 1024)
+        err << " (" << HumanSize(nBytes) << ')';
+    err << '\n';
 }
 
 // Runs the search to its end or until Ctrl-C, gathering the groups. Returns whether it was
@@ -109,14 +137,13 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
 
 // Runs the grouped engine to its end or until Ctrl-C. Returns false when it failed for want
 // of memory; bStopped tells whether it was stopped.
-bool RunGrouped(const CCliOptions& options, CGroupedResult& result, CProgressLine& progress,
-                bool& bStopped) {
+bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult& result,
+                CProgressLine& progress, bool& bStopped) {
     InstallInterruptHandler();
     bStopped = false;
     bool bOk = true;
     {
-        CGroupedRunThread run(options.strFolder, options.bRecursive, options.nMethod,
-                              options.bHardLinks);
+        CGroupedRunThread run(std::move(inputs), options.nMethod, options.bHardLinks);
         CGroupedProgress& shared = run.Progress();
         while (!run.WaitDone(kPollInterval)) {
             if (!bStopped && InterruptRequested()) {
@@ -158,37 +185,92 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     const CCliOptions& options = parsed.options;
-    if (!CheckFolder(options.strFolder, err))
+    if (const char* pszRefusal = Refusal(options)) {
+        err << "twinsift-cli: " << pszRefusal << '\n';
+        return kExitUsage;
+    }
+    std::vector<CString> names = options.folders;
+    if (options.bStdin) {
+        const std::vector<CString> given = ReadNameList(std::cin, options.bNul);
+        names.insert(names.end(), given.begin(), given.end());
+    }
+    if (names.empty()) {
+        err << "twinsift-cli: no folder given\n";
+        return kExitUsage;
+    }
+    CCliRoots roots;
+    if (!ResolveRoots(names, options.references, options.bRecursive, roots, err))
         return kExitFailure;
 
     CProgressLine progress(err, bErrIsTerminal && !options.bQuiet);
     CGroupedResult grouped;
     bool bInterrupted = false;
     if (options.engine == SearchEngine::Index) {
+        if (roots.roots.size() != 1 || roots.roots.front().bFile) {
+            err << "The path specified is not a folder.\n";
+            return kExitFailure;
+        }
+        CCliOptions single = options;
+        single.strFolder = roots.roots.front().strAbsolute;
         bool bIncomplete = false;
-        bInterrupted = RunSearch(options, grouped.groups, progress, bIncomplete);
+        bInterrupted = RunSearch(single, grouped.groups, progress, bIncomplete);
         if (bIncomplete) {
             err << "twinsift-cli: the search failed for want of memory\n";
             return kExitFailure;
         }
-    } else if (!RunGrouped(options, grouped, progress, bInterrupted)) {
+    } else if (!RunGrouped(options, MakeSearchInputs(options, roots), grouped, progress,
+                           bInterrupted)) {
         err << "twinsift-cli: the search failed for want of memory\n";
         return kExitFailure;
     }
-    const CDuplicateGroups& groups = grouped.groups;
-
-    if (options.bJson)
-        WriteGroupsJson(out,
-                        CSearchSummary{options.strFolder, options.bRecursive, options.nMethod,
-                                       bInterrupted, options.bHardLinks},
-                        groups);
-    else
-        WriteGroupsText(out, groups);
-    out.flush();
+    const std::vector<CPlannedGroup> planned =
+        PlanGroups(grouped.groups, options.keep,
+                   [&roots](const CString& strPath) { return roots.IsReference(strPath); });
+    const CDuplicateGroups groups = ToDuplicateGroups(planned);
     if (grouped.nUnreadable > 0)
         err << "Warning: " << grouped.nUnreadable
             << " files could not be read and are in no group.\n";
-    err << "Total Duplicate files: " << groups.DuplicateCount() << '\n';
+
+    if (options.action != EAction::None) {
+        if (bInterrupted) {
+            err << "twinsift-cli: the search was stopped; nothing was done\n";
+            return kExitInterrupted;
+        }
+        // Ctrl-C now stops between two files, never within an action.
+        InstallInterruptHandler();
+        const CActionTally tally = RunActions(planned, options, roots, HomeTrashPath(), out, err,
+                                              [] { return InterruptRequested(); });
+        RemoveInterruptHandler();
+        out.flush();
+        WriteSummary(err, groups);
+        if (!out) {
+            err << "twinsift-cli: cannot write the results\n";
+            return kExitFailure;
+        }
+        if (tally.bStopped) {
+            err << "twinsift-cli: stopped; the files after the last one listed were left "
+                   "alone\n";
+            return kExitInterrupted;
+        }
+        if (tally.nFailed > 0) {
+            err << "twinsift-cli: " << tally.nFailed << " of " << tally.nPlanned
+                << " actions were not done (listed above)\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+    if (options.bJson)
+        WriteGroupsJson(
+            out,
+            CSearchSummary{options.strFolder.empty() ? names.front() : options.strFolder,
+                           options.bRecursive, options.nMethod, bInterrupted, options.bHardLinks},
+            groups);
+    else
+        WriteGroupsText(out, groups, CTextLayout{options.bNul, options.bSize, options.bOmitFirst},
+                        GroupFileSize);
+    out.flush();
+    WriteSummary(err, groups);
     if (!out) {
         err << "twinsift-cli: cannot write the results\n";
         return kExitFailure;

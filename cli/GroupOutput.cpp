@@ -9,13 +9,47 @@
 #include <sys/stat.h>
 
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups) {
+    WriteGroupsText(out, groups, CTextLayout{}, GroupFileSize);
+}
+
+void WriteGroupsText(
+    std::ostream& out, const CDuplicateGroups& groups, const CTextLayout& layout,
+    const std::function<std::optional<std::int64_t>(const CDuplicateGroup&)>& fnGroupSize) {
+    const char chEnd = layout.bNul ? '\0' : '\n';
     for (const CDuplicateGroup& group : groups.Groups()) {
+        if (layout.bSize) {
+            if (const auto nSize = fnGroupSize(group))
+                out << *nSize << (*nSize == 1 ? " byte each:" : " bytes each:") << chEnd;
+            else
+                out << "unknown size:" << chEnd;
+        }
         const std::vector<int> sameFile = group.SameFilePositions();
-        out << group.strRepresentative << '\n';
+        if (!layout.bOmitFirst)
+            out << group.strRepresentative << chEnd;
         for (std::size_t i = 0; i < group.duplicates.size(); ++i)
-            out << (sameFile[i + 1] >= 0 ? "= " : "") << group.duplicates[i] << '\n';
-        out << '\n';
+            out << (sameFile[i + 1] >= 0 ? "= " : "") << group.duplicates[i] << chEnd;
+        out << chEnd;
     }
+}
+
+std::optional<std::int64_t> GroupFileSize(const CDuplicateGroup& group) {
+    if (group.idRepresentative.IsKnown())
+        return group.idRepresentative.nSize;
+    return CurrentFileSize(group.strRepresentative);
+}
+
+std::int64_t DuplicateBytes(const CDuplicateGroups& groups) {
+    std::int64_t nBytes = 0;
+    for (const CDuplicateGroup& group : groups.Groups()) {
+        const std::optional<std::int64_t> nSize = GroupFileSize(group);
+        if (!nSize)
+            continue;
+        const std::vector<int> sameFile = group.SameFilePositions();
+        for (std::size_t i = 1; i < sameFile.size(); ++i)
+            if (sameFile[i] < 0)
+                nBytes += *nSize;
+    }
+    return nBytes;
 }
 
 std::optional<std::int64_t> CurrentFileSize(const CString& strPath) {

@@ -15,6 +15,28 @@
 // its group (reported only on request: hard links, bind mounts) is written after "= ".
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups);
 
+// How the text is laid out beyond that.
+struct CTextLayout {
+    // After every path a NUL instead of a line break, and a NUL instead of the blank line
+    // after every group.
+    bool bNul = false;
+    // Before every group "N bytes each:" on a line (ended as a path is).
+    bool bSize = false;
+    // Leave out each group's first file (the kept one).
+    bool bOmitFirst = false;
+};
+// The size "-S" writes is the representative's as the search saw it, else as it is now.
+void WriteGroupsText(
+    std::ostream& out, const CDuplicateGroups& groups, const CTextLayout& layout,
+    const std::function<std::optional<std::int64_t>(const CDuplicateGroup&)>& fnGroupSize);
+
+// The size of a group's files: as the search recorded it, else as the file is now.
+std::optional<std::int64_t> GroupFileSize(const CDuplicateGroup& group);
+
+// The bytes the duplicates take: per group its file size for every duplicate that is not
+// another name of a file already counted (removing such a name frees nothing).
+std::int64_t DuplicateBytes(const CDuplicateGroups& groups);
+
 struct CSearchSummary {
     CString strFolder;
     bool bRecursive = false;

@@ -2,13 +2,26 @@
 
 #include <new>
 
+namespace {
+
+CSearchInputs OneFolder(const CString& strFolder, bool bRecursive) {
+    CSearchInputs inputs;
+    inputs.roots.push_back({strFolder, false});
+    inputs.bRecursive = bRecursive;
+    return inputs;
+}
+
+} // namespace
+
 CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
                                      bool bHardLinks)
+    : CGroupedRunThread(OneFolder(strFolder, bRecursive), nMethod, bHardLinks) {}
+
+CGroupedRunThread::CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks)
     : m_thread(
-          [this, strFolder, bRecursive, nMethod, bHardLinks] {
+          [this, inputs = std::move(inputs), nMethod, bHardLinks] {
               try {
-                  m_result =
-                      RunGroupedSearch(strFolder, bRecursive, nMethod, m_progress, bHardLinks);
+                  m_result = RunGroupedSearch(inputs, nMethod, m_progress, bHardLinks);
               } catch (const std::bad_alloc&) {
                   m_bFailed = true;
               }

@@ -14,6 +14,7 @@ class CGroupedRunThread {
 public:
     CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
                       bool bHardLinks = false);
+    CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks);
     CGroupedRunThread(const CGroupedRunThread&) = delete;
     CGroupedRunThread& operator=(const CGroupedRunThread&) = delete;
 

@@ -596,8 +596,26 @@ CDuplicateGroups ToGroups(std::vector<Family> families, const CWalkedFiles& file
 
 CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int nMethod,
                                 CGroupedProgress& progress, bool bHardLinks) {
+    CSearchInputs inputs;
+    inputs.roots.push_back({strFolder, false});
+    inputs.bRecursive = bRecursive;
+    return RunGroupedSearch(inputs, nMethod, progress, bHardLinks);
+}
+
+CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
+                                CGroupedProgress& progress, bool bHardLinks) {
     CWalkedFiles files;
-    WalkTree(strFolder, bRecursive, progress.bStop, progress.nListed, files);
+    for (const CSearchInputs::CRoot& root : inputs.roots) {
+        if (progress.bStop)
+            break;
+        if (root.bFile) {
+            if (AddNamedFile(root.strPath, files, inputs.fnFilter))
+                progress.nListed.fetch_add(1);
+        } else {
+            WalkTree(root.strPath, inputs.bRecursive, progress.bStop, progress.nListed, files,
+                     inputs.fnFilter);
+        }
+    }
     progress.bWalkDone = true;
     CGroupedRun run(files, progress, bHardLinks);
     if (progress.fnWalked) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "group/DuplicateGroups.h"
+#include "group/TreeWalk.h"
 #include "platform/ByteString.h"
 
 #include <atomic>
@@ -59,6 +60,24 @@ struct CGroupedResult {
     bool bIncomplete = false;
 };
 
+// What one search looks at: folders and files named directly, walked in the order given, and
+// which of the walked files take part.
+struct CSearchInputs {
+    struct CRoot {
+        CString strPath;
+        // A file named directly: it takes part itself, as though found in its folder.
+        bool bFile = false;
+    };
+    std::vector<CRoot> roots;
+    bool bRecursive = false;
+    // Empty: every file takes part.
+    WalkFilter fnFilter;
+};
+
+// Runs the whole search over several folders and files: one walk after another, in the order
+// of the roots, and one grouping over all they found.
+CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
+                                CGroupedProgress& progress, bool bHardLinks = false);
 // Runs the whole search. A file reached by several paths (hard links, a folder seen again
 // through a bind mount) takes part once, by its first path in walk order; with bHardLinks its
 // other paths take part too, as duplicates of it. May throw std::bad_alloc.

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -180,7 +182,7 @@ private:
 
 // Lays the nodes out depth first into files, freeing each node once it is laid out. Kept
 // descriptors pass to files.
-void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files) {
+void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFilter& fnFilter) {
     struct Frame {
         std::unique_ptr<CWalkNode> pNode;
         std::size_t nNext = 0;
@@ -206,9 +208,17 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files) {
             fnPush(std::move(entry.pChild)); // invalidates frame
             continue;
         }
-        CWalkedFile& file =
-            files.Add(frame.nFolder,
-                      std::string_view(node.names).substr(entry.nNameOffset, entry.nNameLength));
+        const std::string_view strName =
+            std::string_view(node.names).substr(entry.nNameOffset, entry.nNameLength);
+        if (fnFilter) {
+            CString strRelative = node.strRelative;
+            if (!strRelative.empty())
+                strRelative += g_chPathSeparator;
+            strRelative += strName;
+            if (!fnFilter(strRelative, entry.identity))
+                continue;
+        }
+        CWalkedFile& file = files.Add(frame.nFolder, strName);
         file.nSize = entry.identity.nSize;
         file.nInode = entry.identity.nInode;
         file.nDevice = entry.identity.nDevice;
@@ -261,7 +271,7 @@ char* CWalkedFiles::Allocate(std::size_t nBytes) {
 }
 
 void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
-              std::atomic<std::int64_t>& nListed, CWalkedFiles& files) {
+              std::atomic<std::int64_t>& nListed, CWalkedFiles& files, const WalkFilter& fnFilter) {
     // The root stays open for the whole walk: folders past the descriptor budget are opened
     // below it.
     const CFileDescriptor root = OpenWalkRoot(strFolder);
@@ -274,5 +284,23 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     walk.Run(pRoot.get());
     if (walk.Incomplete())
         files.MarkIncomplete();
-    Flatten(std::move(pRoot), files);
+    Flatten(std::move(pRoot), files, fnFilter);
+}
+
+bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter) {
+    CFileIdentity identity;
+    unsigned nMode = 0;
+    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode) || !S_ISREG(nMode))
+        return false;
+    CString strFolder;
+    CString strName;
+    SplitPath(MakeAbsolutePath(strPath), strFolder, strName);
+    if (strName.empty() || (fnFilter && !fnFilter(strName, identity)))
+        return false;
+    CWalkedFile& file = files.Add(files.AddFolder(strFolder, CFileDescriptor()), strName);
+    file.nSize = identity.nSize;
+    file.nInode = identity.nInode;
+    file.nDevice = identity.nDevice;
+    file.nModifiedNs = identity.nModifiedNs;
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,17 @@ private:
     bool m_bIncomplete = false;
 };
 
+// Decides whether a walked file takes part: its path relative to the walked folder (names
+// joined by the separator) and what the walk saw of it.
+using WalkFilter = std::function<bool(std::string_view strRelative, const CFileIdentity& identity)>;
+
 // Lists the files under strFolder in walk order, reading folders on every core, with each
 // file's size and identity asked without following links. Ends early, with what it has, when
 // bStop is set; nListed counts the files as they are found.
 void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
-              std::atomic<std::int64_t>& nListed, CWalkedFiles& files);
+              std::atomic<std::int64_t>& nListed, CWalkedFiles& files,
+              const WalkFilter& fnFilter = {});
+// Appends one file named directly, as the walk would have found it (a regular file, its link
+// not followed); the filter sees its name. False when the path names no regular file or the
+// filter leaves it out.
+bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter = {});

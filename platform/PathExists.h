@@ -6,3 +6,16 @@
 bool PathFileExists(const CString& strPath);
 // Whether the path names a folder (following links).
 bool IsExistingFolder(const CString& strPath);
+
+// What a path names, following links.
+enum class EPathKind {
+    Missing,
+    RegularFile,
+    Folder,
+    // A FIFO, socket or device.
+    Other,
+};
+// Sets kind and returns 0, or returns the errno of the failure (ENOENT: kind is Missing).
+int PathKindOf(const CString& strPath, EPathKind& kind);
+// Whether the folder can be listed: 0, or the errno of the failure.
+int CanListFolder(const CString& strFolder);

@@ -1,5 +1,7 @@
 #include "platform/PathExists.h"
 
+#include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 bool PathFileExists(const CString& strPath) {
@@ -10,4 +12,25 @@ bool PathFileExists(const CString& strPath) {
 bool IsExistingFolder(const CString& strPath) {
     struct stat st {};
     return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int PathKindOf(const CString& strPath, EPathKind& kind) {
+    kind = EPathKind::Missing;
+    struct stat st {};
+    if (strPath.empty())
+        return ENOENT;
+    if (stat(strPath.c_str(), &st) != 0)
+        return errno;
+    kind = S_ISREG(st.st_mode)   ? EPathKind::RegularFile
+           : S_ISDIR(st.st_mode) ? EPathKind::Folder
+                                 : EPathKind::Other;
+    return 0;
+}
+
+int CanListFolder(const CString& strFolder) {
+    DIR* pDir = opendir(strFolder.c_str());
+    if (!pDir)
+        return errno;
+    closedir(pDir);
+    return 0;
 }

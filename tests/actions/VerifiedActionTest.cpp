@@ -6,14 +6,19 @@
 #include "engine/CompareMethod.h"
 #include "platform/Trash.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpfsMount.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -241,6 +246,104 @@ TEST(VerifiedActions, FailuresAfterTheChecksSayWhy) {
     EXPECT_EQ(ReadFileBytes(strTaken), "already here");
     EXPECT_TRUE(Exists(f.strDup));
     EXPECT_EQ(VerifiedCopy(f.request.file, f.dir / "no/such/folder/x").nError, ENOENT);
+}
+
+// The names in a folder, sorted: a link made under a temporary name must leave none behind.
+std::vector<std::string> NamesIn(const std::string& strFolder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(strFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t InodeOf(const std::string& strPath) {
+    struct stat st {};
+    return lstat(strPath.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(VerifiedLink, ReplacesTheFileOnlyWhenEveryCheckHolds) {
+    for (const CRemovalCase& c : REMOVAL_CASES) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strName = c.pszName;
+        // A link is made to the kept file (the first other) alone, whatever the method says.
+        const EActionCheck expected =
+            strName == "NameMethodNeedsNoEqualCopy" || strName == "FirstOtherGoneSecondHolds"
+                ? EActionCheck::NoOtherCopy
+                : c.expected;
+        CGroupFixture f;
+        c.fnChange(f);
+        const std::string strBefore = ReadFileBytes(f.strDup);
+        const ino_t nBefore = InodeOf(f.strDup);
+        const ino_t nKept = InodeOf(f.strKeep);
+        const bool bHadSub = Exists(f.dir / "tree/sub");
+        const std::vector<std::string> namesBefore =
+            bHadSub ? NamesIn(f.dir / "tree/sub") : std::vector<std::string>{};
+
+        const CActionResult result = VerifiedLink(f.request);
+        EXPECT_EQ(result.check, expected);
+        EXPECT_EQ(ReadFileBytes(f.strOutside), "same bytes");
+        if (bHadSub) {
+            EXPECT_EQ(NamesIn(f.dir / "tree/sub"), namesBefore);
+        }
+        if (expected == EActionCheck::Passed) {
+            EXPECT_TRUE(result.Succeeded());
+            EXPECT_EQ(InodeOf(f.strDup), nKept);
+            EXPECT_EQ(ReadFileBytes(f.strDup), "same bytes");
+        } else {
+            EXPECT_FALSE(result.Succeeded());
+            EXPECT_EQ(InodeOf(f.strDup), nBefore);
+            EXPECT_EQ(ReadFileBytes(f.strDup), strBefore);
+        }
+    }
+}
+
+TEST(VerifiedLink, RefusesAcrossFileSystemsAndLeavesNoName) {
+    CTmpfsMount tmpfs;
+    if (!tmpfs.IsMounted())
+        GTEST_SKIP() << tmpfs.SkipReason();
+    CGroupFixture f;
+    const std::string strKept = tmpfs.Path() + "/keep.txt";
+    {
+        std::FILE* pFile = std::fopen(strKept.c_str(), "w");
+        ASSERT_NE(pFile, nullptr);
+        std::fputs("same bytes", pFile);
+        std::fclose(pFile);
+    }
+    f.request.others = {Recorded(strKept)};
+    const ino_t nBefore = InodeOf(f.strDup);
+    const CActionResult result = VerifiedLink(f.request);
+    EXPECT_EQ(result.check, EActionCheck::Passed);
+    EXPECT_EQ(result.nError, EXDEV);
+    EXPECT_EQ(InodeOf(f.strDup), nBefore);
+    EXPECT_EQ(NamesIn(f.dir / "tree/sub"), std::vector<std::string>{"dup.txt"});
+    EXPECT_NE(ActionResultText(result, "linked").find("linked"), std::string::npos);
+}
+
+TEST(VerifiedReflink, ChecksBeforeTheKernelIsAsked) {
+    // Every refusal comes before the file system is asked; where it is asked, a file system
+    // that cannot share storage (the usual temporary folder) says so and nothing changes.
+    for (const CRemovalCase& c : REMOVAL_CASES) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strName = c.pszName;
+        const EActionCheck expected =
+            strName == "NameMethodNeedsNoEqualCopy" || strName == "FirstOtherGoneSecondHolds"
+                ? EActionCheck::NoOtherCopy
+                : c.expected;
+        CGroupFixture f;
+        c.fnChange(f);
+        const std::string strBefore = ReadFileBytes(f.strDup);
+        const ino_t nBefore = InodeOf(f.strDup);
+        const CActionResult result = VerifiedReflink(f.request);
+        EXPECT_EQ(result.check, expected);
+        if (expected == EActionCheck::Passed) {
+            EXPECT_TRUE(result.nError == 0 || result.nError == EOPNOTSUPP ||
+                        result.nError == EINVAL)
+                << result.nError;
+        }
+        EXPECT_EQ(InodeOf(f.strDup), nBefore);
+        EXPECT_EQ(ReadFileBytes(f.strDup), strBefore);
+    }
 }
 
 } // namespace

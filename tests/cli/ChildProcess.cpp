@@ -48,7 +48,9 @@ CChildResult RunChild(const std::vector<std::string>& argv, const CChildOptions&
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 0, options.strStdinPath.empty() ? "/dev/null" : options.strStdinPath.c_str(),
+        O_RDONLY, 0);
     if (options.strStdoutPath.empty())
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     else

@@ -12,6 +12,8 @@ struct CChildOptions {
     bool bErrIsTerminal = false;
     // When not empty, standard output is opened on this path instead of a pipe.
     std::string strStdoutPath;
+    // When not empty, standard input is opened on this path instead of /dev/null.
+    std::string strStdinPath;
     // Called whenever more standard error arrives, with everything read so far.
     std::function<void(pid_t, const std::string&)> fnOnErr;
     // The child is killed when it runs longer than this.

@@ -115,8 +115,8 @@ TEST(CliEndToEnd, EachMethodFindsItsGroupsInTheWorkersOrder) {
             // Representative first, duplicates in report order, groups in creation order:
             // exactly what the worker reports for the same tree.
             EXPECT_EQ(groups, WorkerGroups(dir.Path(), bRecursive, c.nMethod));
-            EXPECT_EQ(result.strErr, std::string("Total Duplicate files: ") +
-                                         std::to_string(DuplicateCount(groups)) + "\n");
+            EXPECT_EQ(FirstLine(result.strErr), std::string("Total Duplicate files: ") +
+                                                    std::to_string(DuplicateCount(groups)) + "\n");
         }
     }
 }
@@ -139,16 +139,16 @@ TEST(CliEndToEnd, SubfoldersOnlyWithRecursive) {
     dir.WriteFile("top.txt", "x");
     dir.WriteFile("one/same.txt", "1");
     dir.WriteFile("two/same.txt", "2");
-    const CChildResult flat = RunCliBinary({dir.Path()});
+    const CChildResult flat = RunCliBinary({"-m", "name", dir.Path()});
     EXPECT_EQ(flat.nStatus, 0);
     EXPECT_EQ(flat.strOut, "");
-    EXPECT_EQ(flat.strErr, "Total Duplicate files: 0\n");
+    EXPECT_EQ(flat.strErr, "Total Duplicate files: 0\nSpace taken by duplicates: 0 bytes\n");
 
-    const CChildResult deep = RunCliBinary({"--recursive", dir.Path()});
+    const CChildResult deep = RunCliBinary({"-m", "name", "--recursive", dir.Path()});
     EXPECT_EQ(deep.nStatus, 0);
     EXPECT_EQ(AsGroupSet(ParseTextGroups(deep.strOut)),
               (GroupSet{{dir / "one/same.txt", dir / "two/same.txt"}}));
-    EXPECT_EQ(deep.strErr, "Total Duplicate files: 1\n");
+    EXPECT_EQ(deep.strErr, "Total Duplicate files: 1\nSpace taken by duplicates: 1 byte\n");
 }
 
 TEST(CliEndToEnd, JsonDocumentMatchesTheTextAndKeepsEveryPath) {
@@ -198,11 +198,11 @@ TEST(CliEndToEnd, NonUtf8NameSurvivesTextAndJson) {
     const std::string strFirst = dir.WriteFile(std::string("a/") + strName, "1");
     const std::string strSecond = dir.WriteFile(std::string("b/") + strName, "2");
 
-    const CChildResult text = RunCliBinary({"-r", dir.Path()});
+    const CChildResult text = RunCliBinary({"-r", "-m", "name", dir.Path()});
     ASSERT_EQ(text.nStatus, 0);
     EXPECT_EQ(AsGroupSet(ParseTextGroups(text.strOut)), (GroupSet{{strFirst, strSecond}}));
 
-    const CChildResult json = RunCliBinary({"-r", "--json", dir.Path()});
+    const CChildResult json = RunCliBinary({"-r", "-m", "name", "--json", dir.Path()});
     ASSERT_EQ(json.nStatus, 0);
     const CJsonValue doc = ParseJson(json.strOut);
     ASSERT_EQ(doc["groups"].items.size(), 1u);
@@ -221,14 +221,20 @@ TEST(CliEndToEnd, NonUtf8NameSurvivesTextAndJson) {
 
 TEST(CliEndToEnd, FolderErrors) {
     CTempDir dir;
-    const std::string strFile = dir.WriteFile("plain.txt", "x");
+    const std::string strFifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     struct Case {
         std::string strFolder;
         std::string strErr;
     };
+    // A regular file named directly is searched; anything else is refused by name.
     const Case cases[] = {
-        {dir / "missing", "The path specified doesn't exist.\n"},
-        {strFile, "The path specified is not a folder.\n"},
+        {dir / "missing", "The path specified doesn't exist.\ntwinsift-cli: no such file or "
+                          "folder: " +
+                              dir / "missing" + "\n"},
+        {strFifo, "The path specified is not a folder.\ntwinsift-cli: neither a folder nor a "
+                  "regular file: " +
+                      strFifo + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strFolder);
@@ -254,7 +260,14 @@ TEST(CliEndToEnd, UnreadableFolderIsAFailureNotAnEmptyResult) {
 TEST(CliEndToEnd, WrongCommandLinesPrintTheUsage) {
     CTempDir dir;
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"-m", "sha256", dir.Path()}, {"--bogus", dir.Path()}, {dir.Path(), dir.Path()}, {"-m"},
+        {},
+        {"-m", "sha256", dir.Path()},
+        {"--bogus", dir.Path()},
+        {"-m"},
+        {"--keep", "largest", dir.Path()},
+        {"--delete", "--trash", dir.Path()},
+        {"--min-size", "10X", dir.Path()},
+        {"--dry-run", dir.Path()},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -308,7 +321,7 @@ TEST(CliEndToEnd, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     const CChildResult quiet = RunCliBinary({"-r", "-q", dir.Path()}, terminal);
     EXPECT_EQ(quiet.nStatus, 0);
     // A terminal turns the line break into CR LF.
-    EXPECT_EQ(quiet.strErr, "Total Duplicate files: 1\r\n");
+    EXPECT_EQ(quiet.strErr, "Total Duplicate files: 1\r\nSpace taken by duplicates: 1 byte\r\n");
 }
 
 } // namespace

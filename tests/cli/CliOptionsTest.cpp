@@ -17,30 +17,30 @@ struct AcceptedCase {
 
 TEST(CliOptions, AcceptedCommandLines) {
     const AcceptedCase cases[] = {
-        {{"dir"}, "dir", false, 0, false, false},
-        {{"-r", "dir"}, "dir", true, 0, false, false},
-        {{"dir", "--recursive"}, "dir", true, 0, false, false},
+        {{"dir"}, "dir", false, 2, false, false},
+        {{"-r", "dir"}, "dir", true, 2, false, false},
+        {{"dir", "--recursive"}, "dir", true, 2, false, false},
         {{"-m", "crc", "dir"}, "dir", false, 1, false, false},
         {{"-mbytes", "dir"}, "dir", false, 2, false, false},
         {{"--method", "md5", "dir"}, "dir", false, 3, false, false},
         {{"--method=name", "dir"}, "dir", false, 0, false, false},
         {{"-rqm", "md5", "dir"}, "dir", true, 3, false, true},
         {{"-rmcrc", "dir"}, "dir", true, 1, false, false},
-        {{"--json", "--quiet", "dir"}, "dir", false, 0, true, true},
+        {{"--json", "--quiet", "dir"}, "dir", false, 2, true, true},
         // The last method given wins.
         {{"-m", "crc", "-m", "bytes", "dir"}, "dir", false, 2, false, false},
         // After "--" everything is a folder, even when it looks like an option.
-        {{"-r", "--", "-q"}, "-q", true, 0, false, false},
-        {{"-"}, "-", false, 0, false, false},
-        {{"/"}, "/", false, 0, false, false},
-        {{"--engine", "index", "dir"}, "dir", false, 0, false, false, SearchEngine::Index},
-        {{"--engine=grouped", "-r", "dir"}, "dir", true, 0, false, false, SearchEngine::Grouped},
-        {{"-H", "dir"}, "dir", false, 0, false, false, SearchEngine::Grouped, true},
+        {{"-r", "--", "-q"}, "-q", true, 2, false, false},
+        {{"-"}, "-", false, 2, false, false},
+        {{"/"}, "/", false, 2, false, false},
+        {{"--engine", "index", "dir"}, "dir", false, 2, false, false, SearchEngine::Index},
+        {{"--engine=grouped", "-r", "dir"}, "dir", true, 2, false, false, SearchEngine::Grouped},
+        {{"-H", "dir"}, "dir", false, 2, false, false, SearchEngine::Grouped, true},
         {{"-rHm", "md5", "dir"}, "dir", true, 3, false, false, SearchEngine::Grouped, true},
         {{"--hard-links", "--engine", "index", "dir"},
          "dir",
          false,
-         0,
+         2,
          false,
          false,
          SearchEngine::Index,
@@ -64,7 +64,6 @@ TEST(CliOptions, RefusedCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"-r"},
-        {"a", "b"},
         {"-x", "dir"},
         {"--recursiv", "dir"},
         {"--recursive=yes", "dir"},
@@ -78,12 +77,125 @@ TEST(CliOptions, RefusedCommandLines) {
         {"-rx", "dir"},
         {"--engine", "fast", "dir"},
         {"dir", "--engine"},
+        {"--keep", "largest", "dir"},
+        {"--keep=", "dir"},
+        {"dir", "--keep"},
+        {"--delete", "--trash", "dir"},
+        {"--link", "--move-to", "out", "dir"},
+        {"--move-to=", "dir"},
+        {"--reference", "", "dir"},
+        {"--exclude=", "dir"},
+        {"--min-size", "1.5K", "dir"},
+        {"--min-size", "-1", "dir"},
+        {"--max-size", "10KB", "dir"},
+        {"--max-size", "99999999999999999999", "dir"},
+        {"--max-size", "9999999999T", "dir"},
+        {"--min-size", "2K", "--max-size", "1K", "dir"},
+        {"--dry-run", "dir"},
+        {"--delete=yes", "dir"},
+        {"-0x", "dir"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const CParseResult result = ParseCommandLine(args);
         EXPECT_EQ(result.outcome, ParseOutcome::Error);
         EXPECT_FALSE(result.strError.empty());
+    }
+}
+
+TEST(CliOptions, FoldersReferencesAndStandardInput) {
+    const CParseResult several = ParseCommandLine({"a", "--reference", "ref", "b", "--", "-c"});
+    ASSERT_EQ(several.outcome, ParseOutcome::Run) << several.strError;
+    EXPECT_EQ(several.options.folders, (std::vector<CString>{"a", "ref", "b", "-c"}));
+    EXPECT_EQ(several.options.references, (std::vector<CString>{"ref"}));
+    EXPECT_EQ(several.options.strFolder, "a");
+
+    // --stdin needs no folder on the command line; a reference alone is a folder too.
+    EXPECT_EQ(ParseCommandLine({"--stdin"}).outcome, ParseOutcome::Run);
+    EXPECT_EQ(ParseCommandLine({"--reference=ref"}).outcome, ParseOutcome::Run);
+    EXPECT_EQ(ParseCommandLine({"-0"}).outcome, ParseOutcome::Error);
+}
+
+TEST(CliOptions, OutputFiltersKeepRulesAndActions) {
+    const CParseResult result = ParseCommandLine(
+        {"-0SfA", "--min-size", "2K", "--max-size=1M", "--exclude", "**/*.tmp", "--exclude=.git",
+         "--keep", "shortest-path", "--move-to", "out", "--dry-run", "dir"});
+    ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.strError;
+    const CCliOptions& options = result.options;
+    EXPECT_TRUE(options.bNul);
+    EXPECT_TRUE(options.bSize);
+    EXPECT_TRUE(options.bOmitFirst);
+    EXPECT_TRUE(options.bNoHidden);
+    EXPECT_EQ(options.nMinSize, 2048);
+    EXPECT_EQ(options.nMaxSize, 1048576);
+    EXPECT_EQ(options.excludes, (std::vector<std::string>{"**/*.tmp", ".git"}));
+    EXPECT_EQ(options.keep, EKeepRule::ShortestPath);
+    EXPECT_EQ(options.action, EAction::MoveTo);
+    EXPECT_EQ(options.strMoveTo, "out");
+    EXPECT_TRUE(options.bDryRun);
+
+    // Defaults: everything included, the first file kept, no action, bytes compared.
+    const CCliOptions plain = ParseCommandLine({"dir"}).options;
+    EXPECT_EQ(plain.nMinSize, -1);
+    EXPECT_EQ(plain.nMaxSize, -1);
+    EXPECT_FALSE(plain.bNoHidden);
+    EXPECT_EQ(plain.keep, EKeepRule::First);
+    EXPECT_EQ(plain.action, EAction::None);
+    EXPECT_EQ(plain.nMethod, 2);
+
+    struct ActionCase {
+        const char* pszOption;
+        EAction action;
+    };
+    const ActionCase actions[] = {
+        {"--delete", EAction::Delete},    {"--trash", EAction::Trash},
+        {"--link", EAction::Link},        {"--reflink", EAction::Reflink},
+        {"--move-to=x", EAction::MoveTo},
+    };
+    for (const ActionCase& c : actions) {
+        SCOPED_TRACE(c.pszOption);
+        // The same action twice is still one action.
+        const CParseResult parsed = ParseCommandLine({c.pszOption, c.pszOption, "dir"});
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.strError;
+        EXPECT_EQ(parsed.options.action, c.action);
+    }
+    const std::pair<const char*, EKeepRule> rules[] = {
+        {"first", EKeepRule::First},
+        {"oldest", EKeepRule::Oldest},
+        {"newest", EKeepRule::Newest},
+        {"shortest-path", EKeepRule::ShortestPath},
+        {"longest-path", EKeepRule::LongestPath},
+    };
+    for (const auto& [pszName, rule] : rules) {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(ParseCommandLine({"--keep", pszName, "dir"}).options.keep, rule);
+    }
+}
+
+TEST(CliOptions, Sizes) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"0", 0},
+        {"17", 17},
+        {"1k", 1024},
+        {"3K", 3072},
+        {"2m", 2097152},
+        {"1G", 1073741824},
+        {"1T", 1099511627776},
+        {"9223372036854775807", 9223372036854775807},
+        {"8388607T", 9223370937343148032},
+        {"8388608T", -1},
+        {"9223372036854775808", -1},
+        {"", -1},
+        {"K", -1},
+        {"1KB", -1},
+        {"1 K", -1},
+        {"+1", -1},
+        {"1.5M", -1},
+        {"1P", -1},
+    };
+    for (const auto& [pszText, nSize] : cases) {
+        SCOPED_TRACE(pszText);
+        EXPECT_EQ(ParseSize(pszText), nSize);
     }
 }
 

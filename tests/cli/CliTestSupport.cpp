@@ -55,3 +55,32 @@ std::vector<std::vector<std::string>> WorkerGroups(const std::string& strFolder,
     }
     return groups;
 }
+
+std::string FirstLine(const std::string& strText) {
+    const std::size_t nEnd = strText.find('\n');
+    return nEnd == std::string::npos ? strText : strText.substr(0, nEnd + 1);
+}
+
+std::vector<std::vector<std::string>> ParseNulGroups(const std::string& strOut) {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<std::string> current;
+    std::size_t nPos = 0;
+    while (nPos < strOut.size()) {
+        const std::size_t nEnd = strOut.find('\0', nPos);
+        if (nEnd == std::string::npos) {
+            ADD_FAILURE() << "output does not end with a NUL";
+            break;
+        }
+        std::string strItem = strOut.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (strItem.empty()) {
+            EXPECT_FALSE(current.empty()) << "NUL without a group";
+            groups.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(std::move(strItem));
+        }
+    }
+    EXPECT_TRUE(current.empty()) << "the last group is not ended";
+    return groups;
+}

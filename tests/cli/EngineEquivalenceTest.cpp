@@ -99,7 +99,7 @@ TEST(EngineEquivalence, FoldersBeyondTheDescriptorBudget) {
     ASSERT_EQ(limited.nStatus, 0) << limited.strErr;
     ASSERT_EQ(index.nStatus, 0) << index.strErr;
     EXPECT_EQ(limited.strOut, index.strOut);
-    EXPECT_EQ(limited.strErr, "Total Duplicate files: 149\n");
+    EXPECT_EQ(FirstLine(limited.strErr), "Total Duplicate files: 149\n");
 }
 
 // Families too large to read side by side: over a hundred files of one size that share their
@@ -291,7 +291,8 @@ TEST(EngineEquivalence, ProcContributesNothing) {
             EXPECT_FALSE(result.bTimedOut);
             EXPECT_EQ(result.nStatus, 0) << result.strErr;
             EXPECT_EQ(result.strOut, "");
-            EXPECT_EQ(result.strErr, "Total Duplicate files: 0\n");
+            EXPECT_EQ(result.strErr,
+                      "Total Duplicate files: 0\nSpace taken by duplicates: 0 bytes\n");
         }
     }
 }
@@ -356,8 +357,9 @@ TEST(EngineEquivalence, BindMountsNeverMakeAFileItsOwnDuplicate) {
                 const std::string strExpected =
                     std::string(pszMethod) == "name" ? "" : strDoc + "\n" + strCopy + "\n\n";
                 EXPECT_EQ(result.strOut, strExpected);
-                EXPECT_EQ(result.strErr, strExpected.empty() ? "Total Duplicate files: 0\n"
-                                                             : "Total Duplicate files: 1\n");
+                EXPECT_EQ(FirstLine(result.strErr), strExpected.empty()
+                                                        ? "Total Duplicate files: 0\n"
+                                                        : "Total Duplicate files: 1\n");
             }
         }
     }

@@ -2,13 +2,17 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const kFdupes = "/usr/bin/fdupes";
+const char* const kJdupes = "/usr/bin/jdupes";
 
 // A tree three levels deep whose files draw their contents from a small pool, so that
 // duplicates sit in the same folder, in sibling folders and at different depths. The pool
@@ -50,6 +54,113 @@ TEST(FdupesOracle, BytesMethodFindsTheSameGroups) {
     const GroupSet expected = AsGroupSet(ParseTextGroups(oracle.strOut));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(AsGroupSet(ParseTextGroups(ours.strOut)), expected);
+}
+
+// Groups with the size line -S writes before each: "N bytes each:" or "1 byte each:".
+std::set<std::pair<std::string, std::set<std::string>>> SizedGroups(const std::string& strOut) {
+    std::set<std::pair<std::string, std::set<std::string>>> groups;
+    for (const std::vector<std::string>& group : ParseTextGroups(strOut)) {
+        EXPECT_GE(group.size(), 3u);
+        if (group.size() < 3)
+            continue;
+        groups.insert({group.front(), std::set<std::string>(group.begin() + 1, group.end())});
+    }
+    return groups;
+}
+
+// What is left under a folder, as each file's bytes with how many inodes hold them, and the
+// number of names each inode has: two cleanups agree when these agree.
+std::map<std::string, std::pair<int, int>> LeftContents(const std::string& strRoot) {
+    std::map<std::string, std::pair<int, int>> left;
+    std::map<ino_t, bool> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(strRoot)) {
+        struct stat st {};
+        if (lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        auto& [nInodes, nNames] = left[ReadFileBytes(entry.path().string())];
+        if (!seen[st.st_ino]) {
+            seen[st.st_ino] = true;
+            ++nInodes;
+        }
+        ++nNames;
+    }
+    return left;
+}
+
+TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
+    if (access(kFdupes, X_OK) != 0 || access(kJdupes, X_OK) != 0)
+        GTEST_SKIP() << "fdupes or jdupes is not installed";
+    CTempDir dir;
+    MakeGeneratedTree(dir);
+    dir.WriteFile(".hidden/f", "hidden");
+    dir.WriteFile("a/.dot", "hidden");
+    dir.WriteFile("a/shown", "hidden");
+    dir.WriteFile("d/.f1", std::string(1, 'z'));
+
+    // The default method is the byte comparison fdupes makes.
+    const CChildResult plain = RunCliBinary({"-r", dir.Path()});
+    ASSERT_EQ(plain.nStatus, 0) << plain.strErr;
+    const CChildResult fdupes = RunChild({kFdupes, "-r", "-n", dir.Path()});
+    EXPECT_EQ(AsGroupSet(ParseTextGroups(plain.strOut)),
+              AsGroupSet(ParseTextGroups(fdupes.strOut)));
+
+    // -A: names beginning with a dot left out, as fdupes -A does.
+    const CChildResult noHidden = RunCliBinary({"-rA", dir.Path()});
+    const CChildResult fdupesNoHidden = RunChild({kFdupes, "-rA", "-n", dir.Path()});
+    EXPECT_EQ(AsGroupSet(ParseTextGroups(noHidden.strOut)),
+              AsGroupSet(ParseTextGroups(fdupesNoHidden.strOut)));
+    EXPECT_NE(AsGroupSet(ParseTextGroups(noHidden.strOut)),
+              AsGroupSet(ParseTextGroups(plain.strOut)));
+
+    // -S: the size line of fdupes -S before each group.
+    const CChildResult sized = RunCliBinary({"-rS", dir.Path()});
+    const CChildResult fdupesSized = RunChild({kFdupes, "-rS", "-n", dir.Path()});
+    EXPECT_EQ(SizedGroups(sized.strOut), SizedGroups(fdupesSized.strOut));
+
+    // -0: the layout of jdupes -0 (a NUL after each path, one more after each group).
+    const CChildResult nul = RunCliBinary({"-r0", dir.Path()});
+    const CChildResult jdupesNul = RunChild({kJdupes, "-r0", "-q", dir.Path()});
+    ASSERT_EQ(jdupesNul.nStatus, 0) << jdupesNul.strErr;
+    EXPECT_EQ(AsGroupSet(ParseNulGroups(nul.strOut)), AsGroupSet(ParseNulGroups(jdupesNul.strOut)));
+}
+
+TEST(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
+    if (access(kFdupes, X_OK) != 0 || access(kJdupes, X_OK) != 0)
+        GTEST_SKIP() << "fdupes or jdupes is not installed";
+    struct Case {
+        const char* pszWhat;
+        std::vector<std::string> ours;
+        std::vector<std::string> peer;
+    };
+    // Each peer run is given the folder last.
+    const Case cases[] = {
+        {"delete keeps one copy of each content, as fdupes -dN",
+         {"--delete"},
+         {kFdupes, "-r", "-n", "-d", "-N"}},
+        {"link leaves one inode per content, as jdupes -L",
+         {"--link"},
+         {kJdupes, "-r", "-q", "-L"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTempDir oursDir;
+        CTempDir peerDir;
+        MakeGeneratedTree(oursDir);
+        MakeGeneratedTree(peerDir);
+        std::vector<std::string> args = {"-r"};
+        args.insert(args.end(), c.ours.begin(), c.ours.end());
+        args.push_back(oursDir.Path());
+        const CChildResult ours = RunCliBinary(args);
+        ASSERT_EQ(ours.nStatus, 0) << ours.strErr;
+        std::vector<std::string> peerArgs = c.peer;
+        peerArgs.push_back(peerDir.Path());
+        const CChildResult peer = RunChild(peerArgs);
+        ASSERT_EQ(peer.nStatus, 0) << peer.strErr;
+        const auto left = LeftContents(oursDir.Path());
+        EXPECT_EQ(left, LeftContents(peerDir.Path()));
+        for (const auto& [strContent, counts] : left)
+            EXPECT_EQ(counts.first, 1) << "more than one copy left of a content";
+    }
 }
 
 } // namespace

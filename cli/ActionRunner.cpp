@@ -1,0 +1,171 @@
+#include "cli/ActionRunner.h"
+
+#include "platform/EntryLink.h"
+#include "platform/ErrorCodes.h"
+#include "platform/PathSeparator.h"
+
+#include <cerrno>
+
+namespace {
+
+const char* Verb(EAction action) {
+    switch (action) {
+    case EAction::Delete:
+        return "delete";
+    case EAction::Trash:
+        return "trash";
+    case EAction::Link:
+        return "link";
+    case EAction::Reflink:
+        return "reflink";
+    case EAction::MoveTo:
+        return "move";
+    case EAction::None:
+        break;
+    }
+    return "";
+}
+
+// The past participle ActionResultText puts after "could not be".
+const char* Done(EAction action) {
+    switch (action) {
+    case EAction::Delete:
+        return "deleted";
+    case EAction::Trash:
+        return "moved to the trash";
+    case EAction::Link:
+        return "replaced by a hard link";
+    case EAction::Reflink:
+        return "reflinked";
+    case EAction::MoveTo:
+        return "moved";
+    case EAction::None:
+        break;
+    }
+    return "";
+}
+
+// Why an action failed, in words, with what the user can do where the cause is the file
+// system rather than the file.
+CString FailureText(EAction action, const CActionResult& result) {
+    if (result.check == EActionCheck::Passed) {
+        if (action == EAction::Reflink && (result.nError == EOPNOTSUPP || result.nError == EINVAL ||
+                                           result.nError == ENOTTY || result.nError == EXDEV))
+            return "Nothing was done: this file system cannot share storage between files "
+                   "(--reflink needs a copy-on-write file system such as Btrfs or XFS, with "
+                   "both files on it).";
+        if (action == EAction::Link && result.nError == EXDEV)
+            return "Nothing was done: the kept file is on another file system, and a hard "
+                   "link cannot cross file systems.";
+    }
+    if (action == EAction::Link || action == EAction::Reflink)
+        if (result.check == EActionCheck::NoOtherCopy)
+            return "Nothing was done: the kept file is gone, has changed, or no longer holds "
+                   "the same bytes.";
+    return ActionResultText(result, Done(action));
+}
+
+CActionResult Act(EAction action, const CActionRequest& request, const CString& strTarget,
+                  const CString& strHomeTrash) {
+    switch (action) {
+    case EAction::Delete:
+        return VerifiedDelete(request);
+    case EAction::Trash:
+        if (strHomeTrash.empty())
+            return {EActionCheck::Passed, ENOENT};
+        return VerifiedTrash(request, strHomeTrash);
+    case EAction::Link:
+        return VerifiedLink(request);
+    case EAction::Reflink:
+        return VerifiedReflink(request);
+    case EAction::MoveTo: {
+        CString strFolder;
+        CString strName;
+        SplitPath(strTarget, strFolder, strName);
+        // The target's folders are made only for a file that still looks as the search saw
+        // it; the move itself checks everything again.
+        CFileIdentity now;
+        if (FileIdentityOf(request.file.strPath, now) && now == request.file.identity)
+            if (const int nError = MakeFolderPath(strFolder))
+                return {EActionCheck::Passed, nError};
+        return VerifiedMove(request, strTarget);
+    }
+    case EAction::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOptions& options,
+                        const CCliRoots& roots, const CString& strHomeTrash, std::ostream& out,
+                        std::ostream& err, const std::function<bool()>& fnStop) {
+    CActionTally tally;
+    const char chEnd = options.bNul ? '\0' : '\n';
+    for (const CPlannedGroup& group : groups) {
+        const CPlannedFile& kept = group.files.front();
+        // Only the kept file may stand in for the group's content: every file acted on must
+        // equal it, and it must still be the file the search saw.
+        const CActionRequest base{{}, {kept.file}, options.nMethod};
+        bool bKeptShown = false;
+        bool bKeptChecked = false;
+        for (std::size_t i = 1; i < group.files.size(); ++i) {
+            const CPlannedFile& file = group.files[i];
+            // References are never acted on; another name of the kept file is no copy.
+            if (file.bReference || file.bSameAsKept)
+                continue;
+            if (fnStop && fnStop()) {
+                tally.bStopped = true;
+                return tally;
+            }
+            ++tally.nPlanned;
+            if (!bKeptChecked && !options.bDryRun) {
+                bKeptChecked = true;
+                CFileIdentity now;
+                if (!FileIdentityOf(kept.file.strPath, now) || !(now == kept.file.identity)) {
+                    // Nothing would be kept for certain: the whole group is left alone.
+                    std::size_t nLeft = 0;
+                    for (std::size_t j = i; j < group.files.size(); ++j)
+                        if (!group.files[j].bReference && !group.files[j].bSameAsKept)
+                            ++nLeft;
+                    tally.nPlanned += nLeft - 1;
+                    tally.nFailed += nLeft;
+                    err << "twinsift-cli: skipped the group of " << kept.file.strPath
+                        << ": the kept file is gone or has changed since the search\n";
+                    break;
+                }
+            }
+            CString strTarget;
+            if (options.action == EAction::MoveTo)
+                strTarget = JoinPath(options.strMoveTo, roots.RelativeToRoot(file.file.strPath));
+            CActionResult result;
+            if (!options.bDryRun) {
+                CActionRequest request = base;
+                request.file = file.file;
+                result = Act(options.action, request, strTarget, strHomeTrash);
+            }
+            if (!result.Succeeded()) {
+                ++tally.nFailed;
+                const bool bChanged = result.check == EActionCheck::FileChanged ||
+                                      result.check == EActionCheck::FileGone ||
+                                      result.check == EActionCheck::PathChanged;
+                err << (bChanged ? "Warning: skipped " : "twinsift-cli: failed to ")
+                    << (bChanged ? "" : Verb(options.action)) << (bChanged ? "" : " ")
+                    << file.file.strPath << ": " << FailureText(options.action, result) << '\n';
+                continue;
+            }
+            if (!bKeptShown) {
+                out << "keep " << kept.file.strPath << chEnd;
+                bKeptShown = true;
+            }
+            out << Verb(options.action) << ' ' << file.file.strPath;
+            if (options.action == EAction::MoveTo)
+                out << " -> " << strTarget;
+            else if (options.action == EAction::Link || options.action == EAction::Reflink)
+                out << " -> " << kept.file.strPath;
+            out << chEnd;
+        }
+    }
+    return tally;
+}

@@ -1,0 +1,164 @@
+#include "cli/CliInputs.h"
+
+#include "cli/PathGlob.h"
+#include "platform/Directory.h"
+#include "platform/ErrorCodes.h"
+#include "platform/PathExists.h"
+#include "platform/PathSeparator.h"
+
+#include <algorithm>
+
+namespace {
+
+// Whether strPath is strFolder or lies beneath it.
+bool IsWithin(const CString& strPath, const CString& strFolder) {
+    if (strFolder.size() == 1 && strFolder[0] == g_chPathSeparator)
+        return !strPath.empty() && strPath[0] == g_chPathSeparator;
+    return strPath.starts_with(strFolder) &&
+           (strPath.size() == strFolder.size() || strPath[strFolder.size()] == g_chPathSeparator);
+}
+
+CString WithoutTrailingSeparators(CString strPath) {
+    while (strPath.size() > 1 && strPath.back() == g_chPathSeparator)
+        strPath.pop_back();
+    return strPath;
+}
+
+// Whether any name on the relative path begins with a dot.
+bool HasHiddenName(std::string_view strRelative) {
+    std::size_t nStart = 0;
+    while (nStart < strRelative.size()) {
+        if (strRelative[nStart] == '.')
+            return true;
+        const std::size_t nNext = strRelative.find(g_chPathSeparator, nStart);
+        if (nNext == std::string_view::npos)
+            break;
+        nStart = nNext + 1;
+    }
+    return false;
+}
+
+// Checks that a named path is a readable folder or a regular file.
+bool CheckRoot(const CString& strName, bool& bFile, std::ostream& err) {
+    if (!PathFileExists(strName)) {
+        err << "The path specified doesn't exist.\ntwinsift-cli: no such file or folder: "
+            << strName << '\n';
+        return false;
+    }
+    EPathKind kind = EPathKind::Missing;
+    if (const int nError = PathKindOf(strName, kind)) {
+        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(nError) << '\n';
+        return false;
+    }
+    if (kind == EPathKind::RegularFile) {
+        bFile = true;
+        return true;
+    }
+    if (kind != EPathKind::Folder) {
+        err << "The path specified is not a folder.\ntwinsift-cli: neither a folder nor a "
+               "regular file: "
+            << strName << '\n';
+        return false;
+    }
+    if (const int nError = CanListFolder(strName)) {
+        err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(nError) << '\n';
+        return false;
+    }
+    bFile = false;
+    return true;
+}
+
+} // namespace
+
+bool CCliRoots::IsReference(const CString& strPath) const {
+    return std::any_of(roots.begin(), roots.end(), [&strPath](const CCliRoot& root) {
+        return root.bReference && IsWithin(strPath, root.strAbsolute);
+    });
+}
+
+CString CCliRoots::RelativeToRoot(const CString& strPath) const {
+    const CCliRoot* pBest = nullptr;
+    for (const CCliRoot& root : roots)
+        if (!root.bFile && IsWithin(strPath, root.strAbsolute) && strPath != root.strAbsolute &&
+            (!pBest || root.strAbsolute.size() > pBest->strAbsolute.size()))
+            pBest = &root;
+    if (!pBest) {
+        CString strFolder;
+        CString strName;
+        SplitPath(strPath, strFolder, strName);
+        return strName;
+    }
+    const std::size_t nSkip = pBest->strAbsolute.size() == 1 ? 1 : pBest->strAbsolute.size() + 1;
+    return strPath.substr(nSkip);
+}
+
+std::vector<CString> ReadNameList(std::istream& in, bool bNul) {
+    std::vector<CString> names;
+    CString strName;
+    while (std::getline(in, strName, bNul ? '\0' : '\n'))
+        if (!strName.empty())
+            names.push_back(strName);
+    return names;
+}
+
+bool ResolveRoots(const std::vector<CString>& names, const std::vector<CString>& references,
+                  bool bRecursive, CCliRoots& roots, std::ostream& err) {
+    for (const CString& strName : names) {
+        CCliRoot root;
+        if (!CheckRoot(strName, root.bFile, err))
+            return false;
+        root.strAbsolute = WithoutTrailingSeparators(MakeAbsolutePath(strName));
+        root.bReference =
+            std::find(references.begin(), references.end(), strName) != references.end();
+        roots.roots.push_back(std::move(root));
+    }
+    // A root walked already, or lying inside a folder walked recursively, is not walked
+    // again: its files would come twice.
+    std::vector<CCliRoot>& all = roots.roots;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = 0; j < all.size() && all[i].bWalked; ++j) {
+            if (i == j || !all[j].bWalked)
+                continue;
+            if (all[j].bFile) {
+                // The same file named twice is one root.
+                if (j < i && all[i].strAbsolute == all[j].strAbsolute)
+                    all[i].bWalked = false;
+                continue;
+            }
+            const bool bSame = all[i].strAbsolute == all[j].strAbsolute;
+            CString strParent;
+            CString strName;
+            SplitPath(all[i].strAbsolute, strParent, strName);
+            // A file named directly is found by the walk of its folder too.
+            const bool bFileInFolder = all[i].bFile && strParent == all[j].strAbsolute;
+            if ((bSame && j < i) || bFileInFolder ||
+                (!bSame && bRecursive && IsWithin(all[i].strAbsolute, all[j].strAbsolute)))
+                all[i].bWalked = false;
+        }
+    return true;
+}
+
+CSearchInputs MakeSearchInputs(const CCliOptions& options, const CCliRoots& roots) {
+    CSearchInputs inputs;
+    inputs.bRecursive = options.bRecursive;
+    for (const CCliRoot& root : roots.roots)
+        if (root.bWalked)
+            inputs.roots.push_back({root.strAbsolute, root.bFile});
+    if (options.nMinSize < 0 && options.nMaxSize < 0 && options.excludes.empty() &&
+        !options.bNoHidden)
+        return inputs;
+    inputs.fnFilter = [nMin = options.nMinSize, nMax = options.nMaxSize,
+                       excludes = options.excludes, bNoHidden = options.bNoHidden](
+                          std::string_view strRelative, const CFileIdentity& identity) {
+        // A file whose size is unknown is left to the engine, which counts it unreadable.
+        if (identity.nSize >= 0 &&
+            ((nMin >= 0 && identity.nSize < nMin) || (nMax >= 0 && identity.nSize > nMax)))
+            return false;
+        if (bNoHidden && HasHiddenName(strRelative))
+            return false;
+        return std::none_of(excludes.begin(), excludes.end(), [strRelative](const auto& glob) {
+            return GlobMatchesPathOrFolder(glob, strRelative);
+        });
+    };
+    return inputs;
+}

@@ -1,0 +1,15 @@
+// Shell-style patterns over relative paths, for --exclude.
+#pragma once
+
+#include <string_view>
+
+// Whether the whole path matches the pattern. "*" matches any run of bytes but the separator,
+// "?" one byte but the separator, "[...]" one byte of a set ("[!...]" or "[^...]" one byte
+// outside it; "a-z" ranges), "\" takes the next byte as it is, and "**" matches any run of
+// bytes, separators too; "**/" also matches nothing, so "**/x" matches "x" at the top.
+bool GlobMatches(std::string_view pattern, std::string_view path);
+
+// Whether the pattern matches the relative path or one of the folders on it ("build" and
+// "build/**" both match "build/x/y"), so that a pattern naming a folder leaves out everything
+// in it.
+bool GlobMatchesPathOrFolder(std::string_view pattern, std::string_view path);

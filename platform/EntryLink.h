@@ -1,0 +1,18 @@
+// Names made and replaced relative to open folders: a second name for a file (a hard link),
+// a name renamed over another, and the folders a new path needs. Each returns 0 or the errno
+// of the failure.
+#pragma once
+
+#include "platform/ByteString.h"
+
+// Makes strNewName in nNewFolder another name of strName in nFolder (never following a link
+// and never replacing an entry: EEXIST when the new name is taken).
+int LinkEntryAt(int nFolder, const CString& strName, int nNewFolder, const CString& strNewName);
+// Renames strFrom over strTo, both in nFolder: strTo is replaced in one step, so the name
+// always names either the old or the new file.
+int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo);
+// Removes the entry strName of nFolder (a file, never a folder).
+int UnlinkEntryAt(int nFolder, const CString& strName);
+// Makes the folder and every missing folder above it (as "mkdir -p"); an existing folder is
+// fine.
+int MakeFolderPath(const CString& strFolder);
