@@ -1,4 +1,4 @@
-#include "cli/InterruptSignal.h"
+#include "platform/InterruptSignal.h"
 
 #include <atomic>
 #include <signal.h>
