@@ -107,7 +107,9 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
         const CPlannedFile& kept = group.files.front();
         // Only the kept file may stand in for the group's content: every file acted on must
         // equal it, and it must still be the file the search saw.
-        const CActionRequest base{{}, {kept.file}, options.nMethod};
+        CActionRequest base;
+        base.others.push_back(kept.file);
+        base.nMethod = options.nMethod;
         bool bKeptShown = false;
         bool bKeptChecked = false;
         for (std::size_t i = 1; i < group.files.size(); ++i) {

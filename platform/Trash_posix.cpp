@@ -168,7 +168,11 @@ CString NumberedName(const CString& strName, int nNumber) {
         strStem = strName.substr(0, nDot);
         strExtension = strName.substr(nDot);
     }
-    const CString strNumber = nNumber > 1 ? "." + std::to_string(nNumber) : CString();
+    CString strNumber;
+    if (nNumber > 1) {
+        strNumber = ".";
+        strNumber += std::to_string(nNumber);
+    }
     const std::size_t nRoom = NAME_LIMIT - INFO_SUFFIX.size();
     const std::size_t nFixed = strNumber.size() + strExtension.size();
     if (strStem.size() + nFixed > nRoom) {

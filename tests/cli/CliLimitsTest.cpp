@@ -1,5 +1,6 @@
 // twinsift-cli under resource limits: a result is either whole or said to be incomplete.
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ constexpr int DUPLICATES = 93;
 // another size, and files of those sizes that equal nothing.
 void WriteNinetyThreeDuplicates(const CTempDir& dir) {
     for (int i = 0; i < 70; ++i)
-        dir.WriteFile("a" + std::to_string(i % 7) + "/big" + std::to_string(i),
+        dir.WriteFile(NumberedName("a", i % 7) + "/big" + std::to_string(i),
                       std::string(5000, 'A'));
     for (int i = 0; i < 15; ++i)
         dir.WriteFile("b/big" + std::to_string(i), std::string(5000, 'B'));

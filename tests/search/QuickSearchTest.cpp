@@ -6,6 +6,7 @@
 #include "search/SearchEvents.h"
 #include "search/SearchWorkerOwner.h"
 #include "tests/search/SearchTestUtil.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 
@@ -25,10 +26,10 @@ protected:
         // Same names with the same and with other contents, same sizes with other contents,
         // empty files, nested folders.
         for (int i = 0; i < 30; ++i) {
-            const std::string strName = "f" + std::to_string(i % 12);
+            const std::string strName = NumberedName("f", i % 12);
             m_dir.WriteFile("a/" + strName, "content " + std::to_string(i % 9));
             m_dir.WriteFile("b/c/" + strName, "content " + std::to_string(i % 7));
-            m_dir.WriteFile("d/" + std::to_string(i),
+            m_dir.WriteFile(NumberedName("d/", i),
                             std::string(static_cast<std::size_t>(i % 4), 'x'));
         }
         // Another name of a file already met: one file, counted and listed once.

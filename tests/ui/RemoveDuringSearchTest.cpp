@@ -4,6 +4,7 @@
 // while it runs); the comparison holds for every interleaving.
 #include "engine/CompareMethod.h"
 #include "res/ResourceIds.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
@@ -76,7 +77,7 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
     for (const auto& [nButton, nMethod] : methods) {
         SCOPED_TRACE(nMethod);
         CBoxRecorder boxes;
-        const std::string strRoot = MakeTree("m" + std::to_string(nMethod));
+        const std::string strRoot = MakeTree(NumberedName("m", nMethod));
         SetFolderText(*m_pDlg, strRoot);
         GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
         Click(*m_pDlg, nButton);
