@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <linux/fs.h>
 #include <memory>
 #include <new>
@@ -32,11 +33,11 @@ CDedupeResult DedupeWholeFile(int nSourceFd, int nDestFd, std::int64_t nLength) 
     // An empty file has no storage to share; nothing is asked of the kernel.
     while (nOffset < nTotal) {
         const std::uint64_t nWant = std::min(DEDUPE_CHUNK_BYTES, nTotal - nOffset);
-        *pRange = file_dedupe_range{};
+        // Cleared as bytes: the request ends in a flexible array of its destinations.
+        std::memset(pBuffer.get(), 0, nBytes);
         pRange->src_offset = nOffset;
         pRange->src_length = nWant;
         pRange->dest_count = 1;
-        pRange->info[0] = file_dedupe_range_info{};
         pRange->info[0].dest_fd = nDestFd;
         pRange->info[0].dest_offset = nOffset;
         if (ioctl(nSourceFd, FIDEDUPERANGE, pRange) != 0) {
