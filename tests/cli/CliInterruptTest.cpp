@@ -49,9 +49,11 @@ TEST(CliInterrupt, CtrlCWritesTheGroupsFoundSoFarAndExits130) {
         CTempDir dir;
         for (int i = 0; i < c.nPairs; ++i) {
             const char chLast = static_cast<char>('A' + i);
+            // Named number first ("07a", "07b"): the two files of a pair stand next to each other
+            // in the walk's name order, so duplicates are met from the start.
             for (const char chSide : {'a', 'b'}) {
-                std::string strName(1, chSide);
-                strName += std::to_string(i);
+                std::string strName = std::to_string(100 + i).substr(1);
+                strName += chSide;
                 MakeSparseFile(dir / strName, c.nBaseSize + i, chLast);
             }
         }
@@ -86,9 +88,9 @@ TEST(CliInterrupt, CtrlCWritesTheGroupsFoundSoFarAndExits130) {
             ASSERT_EQ(files.size(), 2u);
             const std::string strFirst = files[0].strValue.substr(dir.Path().size() + 1);
             const std::string strSecond = files[1].strValue.substr(dir.Path().size() + 1);
-            EXPECT_EQ(strFirst.substr(1), strSecond.substr(1));
-            EXPECT_NE(strFirst[0], strSecond[0]);
-            EXPECT_EQ(group["size"].nValue, c.nBaseSize + std::stoi(strFirst.substr(1)));
+            EXPECT_EQ(strFirst.substr(0, 2), strSecond.substr(0, 2));
+            EXPECT_NE(strFirst[2], strSecond[2]);
+            EXPECT_EQ(group["size"].nValue, c.nBaseSize + std::stoi(strFirst.substr(0, 2)));
         }
         EXPECT_NE(result.strErr.find(std::string("Total Duplicate files: ") +
                                      std::to_string(groups.size())),
