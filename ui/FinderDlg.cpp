@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,13 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     m_pLink = GetDlgItemAs<QLabel>(*this, IDC_WEBLINK);
     m_pLink->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelChangedResults(); });
+    // Many entries at once (Ctrl and Shift clicks, Ctrl+A), and full paths readable: the column
+    // is as wide as its entries and scrolls sideways.
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    BuildResultsMenu();
 
     OnInitDialog();
 }

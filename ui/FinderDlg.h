@@ -9,6 +9,7 @@
 // About box).
 #pragma once
 
+#include "actions/VerifiedAction.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 #include "search/SearchParams.h"
@@ -20,14 +21,15 @@
 #include <QIcon>
 #include <QMetaType>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-struct CActionRequest;
 class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
 class QLabel;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -41,6 +43,28 @@ struct GroupInfo {
 
 // The label of a group: "%d duplicates of size %.3f KB".
 CString FormatGroupLabel(int nCount, std::uint64_t dwSize);
+
+// A size for people: bytes below 1 KiB, "%.3f KB" below 1 MiB, then MB and GB (units of 1024).
+CString FormatFileSize(std::uint64_t nSize);
+
+// One file an action on many files did not act on, and why (words for the user).
+struct CActionFailure {
+    CString strPath;
+    CString strReason;
+};
+
+// What an action on many files did: how many it acted on, how many were found already gone
+// (their entries left the list), and the files it left alone with the reason.
+struct CBatchOutcome {
+    int nDone = 0;
+    int nGone = 0;
+    std::vector<CActionFailure> failures;
+};
+
+// The summary shown after an action on nTotal files; pszDone says what was done ("deleted").
+// At most nListed failures are listed, then how many more there were.
+CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone,
+                           int nListed = 40);
 
 // The item data role that holds the full path bytes of a file entry, exactly as the worker
 // reported them (the label shows them decoded and cannot always give them back).
@@ -70,6 +94,12 @@ public:
     bool IsSearching() const { return m_bSearching; }
     // Whether a worker thread exists and has not yet returned from its procedure.
     bool IsWorkerRunning() const;
+    // Selects every file entry but the first of each group, except entries that are the same
+    // file (device and inode) as that first one: acting on the selection keeps one file per
+    // group.
+    void SelectDuplicates();
+    // The context menu of the result tree (built once; its actions are updated when it opens).
+    QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
     void EnableFileActions(bool bEnable);
     bool IsLinkVisited() const { return m_bLinkVisited; }
@@ -127,9 +157,29 @@ private:
     // Drops the group's lookup entry for its current first file entry.
     void UnmapGroup(QTreeWidgetItem* pGroup);
 
-    // File actions on the selected file entry.
-    // The selected file entry and its path; null when nothing or a group is selected.
+    // File actions on the selected file entries.
+    // A selected file entry and the number of its group, which tells whether the entry still
+    // stands: an entry leaves with its group when the group's count drops to 0.
+    struct CPendingEntry {
+        QTreeWidgetItem* pEntry;
+        std::size_t nGroup;
+    };
+    // The selected file entries in tree order (group items are left out).
+    std::vector<CPendingEntry> SelectedFileEntries() const;
+    // The selected file entry and its path when exactly one is selected; else null.
     QTreeWidgetItem* SelectedFileEntry(CString& strPath) const;
+    // Whether the pending entry is still in the tree, taken while the results had been reset
+    // nResets times.
+    bool EntryStands(const CPendingEntry& pending, unsigned nResets) const;
+    // Runs a removing action (fnAct: delete, trash or move) on each pending entry in turn, each
+    // request built from the group as it stands then, each removal announced to the running
+    // search; the entries whose files left their places leave the tree.
+    CBatchOutcome RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
+                             const std::function<CActionResult(const CActionRequest&)>& fnAct,
+                             const char* pszDone);
+    // Tells the user what an action on many files did.
+    void ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone);
+    void OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath);
     // What a verified action on the entry needs: its path and recorded identity, the other
     // entries of its group as the copies that must remain, and the method of the results.
     CActionRequest ActionRequestFor(const QTreeWidgetItem* pEntry) const;
@@ -139,6 +189,22 @@ private:
     void OnDelete();
     void OnCopy();
     void OnMove();
+    // Copy or Move of several files: one destination folder for them all.
+    void OnTransferMany(bool bCopy);
+    void OnTrash();
+
+    // Context menu of the result tree.
+    void BuildResultsMenu();
+    // Tooltips and keys of the result tree; true when the event was handled.
+    bool OnResultsEvent(QObject* pWatched, QEvent* pEvent);
+    void OnResultsMenu(const QPoint& ptLocal);
+    // The file entry under the menu (or the current one); null for a group or nothing.
+    QTreeWidgetItem* CurrentFileEntry() const;
+    void OnOpenFile();
+    void OnOpenContainingFolder();
+    void OnCopyPath();
+    // The tooltip of a file entry: full path, size and modification time.
+    QString EntryToolTip(const QTreeWidgetItem* pEntry) const;
 
     // Link label and About box.
     void OnWebLink();
@@ -152,6 +218,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLink = nullptr;
+    QMenu* m_pResultsMenu = nullptr;
     // Counts the result resets, so that a handler that held a tree item across a modal window
     // can tell whether the item still exists.
     unsigned m_nResets = 0;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -123,7 +124,10 @@ void CFinderDlg::OnSelChangedResults() {
     // No selection: the buttons keep their state.
     if (selected.isEmpty())
         return;
-    EnableFileActions(GroupIndexOf(selected.front()) == 0);
+    // Group items in a selection are passed over: the actions need one file entry to act on.
+    EnableFileActions(
+        std::any_of(selected.cbegin(), selected.cend(),
+                    [](const QTreeWidgetItem* pItem) { return GroupIndexOf(pItem) == 0; }));
 }
 
 CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {
