@@ -163,6 +163,8 @@ private:
     struct CPendingEntry {
         QTreeWidgetItem* pEntry;
         std::size_t nGroup;
+        // Its path, to name the file after its entry has gone.
+        CString strPath;
     };
     // The selected file entries in tree order (group items are left out).
     std::vector<CPendingEntry> SelectedFileEntries() const;

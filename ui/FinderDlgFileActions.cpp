@@ -35,12 +35,17 @@ CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char*
                            int nListed) {
     CString strText = CStringFormat("%d of %d files %s.", outcome.nDone, nTotal, pszDone);
     if (outcome.nGone > 0)
-        strText += CStringFormat(
-            " %d of them were already gone; their entries have been taken out of the list.",
-            outcome.nGone);
+        strText += outcome.nGone == 1
+                       ? CString(" 1 of them was already gone; its entry has been taken out of "
+                                 "the list.")
+                       : CStringFormat(" %d of them were already gone; their entries have been "
+                                       "taken out of the list.",
+                                       outcome.nGone);
     if (outcome.failures.empty())
         return strText;
-    strText += CStringFormat("\n\n%zu files were left alone:", outcome.failures.size());
+    strText += outcome.failures.size() == 1
+                   ? CString("\n\n1 file was left alone:")
+                   : CStringFormat("\n\n%zu files were left alone:", outcome.failures.size());
     int nShown = 0;
     for (const CActionFailure& failure : outcome.failures) {
         if (nShown++ == nListed) {
@@ -66,7 +71,8 @@ std::vector<CFinderDlg::CPendingEntry> CFinderDlg::SelectedFileEntries() const {
         if (!pGroup || pItem->data(0, Qt::UserRole).toULongLong() != 0)
             continue;
         placed.push_back(
-            {{pItem, pGroup->data(0, Qt::UserRole).toULongLong()}, pGroup->indexOfChild(pItem)});
+            {{pItem, pGroup->data(0, Qt::UserRole).toULongLong(), ActionFileOf(pItem).strPath},
+             pGroup->indexOfChild(pItem)});
     }
     std::sort(placed.begin(), placed.end(), [](const CPlaced& a, const CPlaced& b) {
         return a.pending.nGroup != b.pending.nGroup ? a.pending.nGroup < b.pending.nGroup
@@ -74,8 +80,8 @@ std::vector<CFinderDlg::CPendingEntry> CFinderDlg::SelectedFileEntries() const {
     });
     std::vector<CPendingEntry> entries;
     entries.reserve(placed.size());
-    for (const CPlaced& one : placed)
-        entries.push_back(one.pending);
+    for (CPlaced& one : placed)
+        entries.push_back(std::move(one.pending));
     return entries;
 }
 
@@ -122,6 +128,9 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
         if (!EntryStands(pending, nResets)) {
             // Its group lost every other entry to this action: the file stays, its entry left
             // with the group.
+            outcome.failures.push_back(
+                {pending.strPath,
+                 "Nothing was done: no other file of its group is left in the list."});
             continue;
         }
         QTreeWidgetItem* pEntry = pending.pEntry;
