@@ -1,7 +1,7 @@
 #include "cli/CliApp.h"
 
 #include "cli/CliOptions.h"
-#include "cli/GroupOutput.h"
+#include "group/GroupOutput.h"
 #include "cli/InterruptSignal.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"

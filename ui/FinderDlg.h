@@ -205,6 +205,8 @@ private:
     void OnOpenFile();
     void OnOpenContainingFolder();
     void OnCopyPath();
+    // Saves the groups of the tree, as they stand, to a file the user picks.
+    void OnSaveResults();
     // The tooltip of a file entry: full path, size and modification time.
     QString EntryToolTip(const QTreeWidgetItem* pEntry) const;
 
@@ -244,4 +246,8 @@ private:
     int m_nDuplicates = 0;
     // The comparison method of the search whose results the tree holds.
     int m_nResultsMethod = 0;
+    // The folder and subfolder option of that search, and whether it ended before its end.
+    CString m_strResultsFolder;
+    bool m_bResultsSubfolders = false;
+    bool m_bResultsInterrupted = false;
 };

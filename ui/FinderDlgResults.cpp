@@ -61,6 +61,9 @@ void CFinderDlg::OnResetResults() {
     m_nDuplicates = 0;
     // Only a running search resets the results, and its method was set before it started.
     m_nResultsMethod = CompareMethod;
+    m_strResultsFolder = m_strFolder;
+    m_bResultsSubfolders = m_bSubfolders;
+    m_bResultsInterrupted = false;
     // The status line keeps its text.
 }
 

@@ -1,9 +1,12 @@
 // The result tree's context menu, its tooltips and the keys it takes: marking the duplicates of
 // every group at once, sending the selection to the trash, opening a file or its folder,
 // copying paths, expanding and collapsing the groups.
+#include "platform/ErrorCodes.h"
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/ResultsFile.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -80,6 +83,8 @@ void CFinderDlg::BuildResultsMenu() {
     m_pResultsMenu->addSeparator();
     m_pResultsMenu->addAction(QStringLiteral("Expand All"), m_tree, &QTreeWidget::expandAll);
     m_pResultsMenu->addAction(QStringLiteral("Collapse All"), m_tree, &QTreeWidget::collapseAll);
+    m_pResultsMenu->addSeparator();
+    m_pResultsMenu->addAction(QStringLiteral("Save Results..."), this, [this] { OnSaveResults(); });
 
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this,
@@ -195,4 +200,34 @@ void CFinderDlg::OnCopyPath() {
         paths.push_back(QFile::decodeName(PathBytesOf(pending.pEntry)));
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+}
+
+void CFinderDlg::OnSaveResults() {
+    const QByteArray fileName = QFile::encodeName(AskResultsFile(this));
+    if (fileName.isEmpty())
+        return;
+    // The groups as the tree holds them now: entries removed since the search are left out.
+    CDuplicateGroups groups;
+    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
+        const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
+        if (pGroup->childCount() < 2)
+            continue;
+        const QTreeWidgetItem* pFirst = pGroup->child(0);
+        for (int i = 1; i < pGroup->childCount(); ++i)
+            groups.OnDuplicateFound(PathBytesOf(pFirst).toStdString(),
+                                    PathBytesOf(pGroup->child(i)).toStdString(), IdentityOf(pFirst),
+                                    IdentityOf(pGroup->child(i)));
+    }
+    CSearchSummary summary;
+    summary.strFolder = m_strResultsFolder;
+    summary.bRecursive = m_bResultsSubfolders;
+    summary.nMethod = m_nResultsMethod;
+    summary.bInterrupted = m_bSearching || m_bResultsInterrupted;
+    const CString strPath = fileName.toStdString();
+    if (const int nError = SaveResultsFile(strPath, summary, groups); nError != 0)
+        CMessageBox::AfxMessageBox(this,
+                                   "The results could not be saved to " +
+                                       QFile::decodeName(fileName).toStdString() + ": " +
+                                       ErrnoText(nError) + ".",
+                                   EBoxIcon::Warning);
 }

@@ -107,6 +107,8 @@ void CFinderDlg::OnPause() {
 void CFinderDlg::OnStop() {
     // The request first, then the gate: a paused worker wakes up to a stop already raised.
     CSearchWorkerOwner::RequestStop();
+    if (m_bSearching)
+        m_bResultsInterrupted = true;
     GetDlgItemAs<QPushButton>(*this, IDC_PAUSE)->setText(QStringLiteral("Pause"));
 }
 
@@ -125,6 +127,8 @@ void CFinderDlg::OnSearchFinished(bool bIncomplete) {
         const CString strTotal = CStringFormat("Total Duplicate files: %d", m_nDuplicates);
         SetStatus(strTotal);
         CMessageBox::AfxMessageBox(this, strTotal, EBoxIcon::Information);
+        if (bIncomplete)
+            m_bResultsInterrupted = true;
         if (bIncomplete)
             CMessageBox::AfxMessageBox(this,
                                        "The search ran out of memory and stopped early: files "

@@ -7,12 +7,14 @@
 #include "platform/Trash.h"
 #include "res/ResourceIds.h"
 #include "search/SearchMessages.h"
+#include "tests/cli/JsonReader.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/CopyMoveDlg.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/FolderPicker.h"
+#include "ui/ResultsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,6 +106,7 @@ protected:
     }
     void TearDown() override {
         CFolderPicker::SetFolderSource({});
+        SetSaveFileSource({});
         m_pDlg.reset();
         CUiTest::TearDown();
     }
@@ -510,6 +513,69 @@ TEST_F(ManyFilesTest, ExpandAndCollapseAll) {
     ClickMenu(QStringLiteral("Collapse All"));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(m_pTree->topLevelItem(i)->isExpanded());
+}
+
+// A path as the saved JSON holds it: a string, or {"hex": ...} for bytes that are no UTF-8.
+std::string PathOf(const CJsonValue& value) {
+    if (value.kind == CJsonValue::Kind::String)
+        return value.strValue;
+    return QByteArray::fromHex(QByteArray::fromStdString(value["hex"].strValue)).toStdString();
+}
+
+TEST_F(ManyFilesTest, SaveResultsWritesTheTreeAsJsonOrCsvWithExactPaths) {
+    CompareMethod = METHOD_MD5;
+    Reset();
+    const std::string strRep = m_dir.WriteFile("r.bin", "abc");
+    const std::string strOdd = m_dir.WriteFile("na\xffme \"q\".bin", "abc");
+    const std::string strGone = m_dir.WriteFile("gone.bin", "abc");
+    const std::string strRep2 = m_dir.WriteFile("s.bin", "xy");
+    const std::string strDup2 = m_dir.WriteFile("t.bin", "xy");
+    Report(strRep, strOdd);
+    Report(strRep, strGone);
+    Report(strRep2, strDup2);
+    // An entry deleted from the tree is not in the saved results.
+    m_pTree->expandAll();
+    m_pTree->setCurrentItem(m_pTree->topLevelItem(0)->child(2));
+    {
+        CBoxRecorder boxes;
+        boxes.PresetAnswer(IDYES);
+        Click(*m_pDlg, IDC_DELETE);
+    }
+    const std::string strJson = m_dir / "out.json";
+    const std::string strCsv = m_dir / "out.CSV";
+    for (const std::string& strFile : {strJson, strCsv}) {
+        SetSaveFileSource([strFile](QWidget*) { return QFile::decodeName(strFile.c_str()); });
+        ClickMenu(QStringLiteral("Save Results..."));
+    }
+    const CJsonValue doc = ParseJson(ReadFileBytes(strJson));
+    EXPECT_EQ(doc["method"].strValue, "md5");
+    EXPECT_EQ(doc["duplicates"].nValue, 2);
+    EXPECT_FALSE(doc["interrupted"].bValue);
+    std::vector<std::vector<std::string>> saved;
+    for (const CJsonValue& group : doc["groups"].items) {
+        std::vector<std::string>& files = saved.emplace_back();
+        for (const CJsonValue& file : group["files"].items)
+            files.push_back(PathOf(file));
+    }
+    EXPECT_EQ(saved, (std::vector<std::vector<std::string>>{{strRep, strOdd}, {strRep2, strDup2}}));
+    EXPECT_EQ(doc["groups"].items[0]["size"].nValue, 3);
+
+    EXPECT_EQ(ReadFileBytes(strCsv), "group,size,path\n1,3,\"" + strRep + "\"\n1,3,\"" +
+                                         m_dir.Path() + "/na\xffme \"\"q\"\".bin\"\n2,2,\"" +
+                                         strRep2 + "\"\n2,2,\"" + strDup2 + "\"\n");
+    CompareMethod = METHOD_NAME;
+
+    // A file that cannot be made: the user is told why, and nothing else happens.
+    CBoxRecorder boxes;
+    const std::string strNowhere = m_dir / "missing/out.json";
+    SetSaveFileSource([strNowhere](QWidget*) { return QString::fromStdString(strNowhere); });
+    ClickMenu(QStringLiteral("Save Results..."));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The results could not be saved to " +
+                                                      strNowhere + ": " + ErrnoText(ENOENT) + "."});
+    // Cancelled: nothing written, nothing said.
+    SetSaveFileSource([](QWidget*) { return QString(); });
+    ClickMenu(QStringLiteral("Save Results..."));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 } // namespace
