@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     BuildDialog(*this, *FindDialogTemplate(IDD_MAIN_DIALOG));
     m_tree = GetDlgItemAs<QTreeWidget>(*this, IDC_RESULTS);
     m_pStatus = GetDlgItemAs<QLabel>(*this, IDC_STATUS);
+    m_pProgress = GetDlgItemAs<QProgressBar>(*this, IDC_PROGRESS);
 
     const auto onClick = [this](int nID, void (CFinderDlg::*pfnHandler)()) {
         connect(GetDlgItemAs<QPushButton>(*this, nID), &QPushButton::clicked, this,
@@ -159,6 +161,7 @@ void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
     switch (msg.nMessage) {
     case UWM_RESET_RESULTS:
         OnResetResults();
+        OnProgressReset(++m_nSearchResets, msg.nLParam);
         break;
     case UWM_SEARCH_FINISHED:
         OnSearchFinished(msg.nLParam == SEARCH_INCOMPLETE);
@@ -168,6 +171,7 @@ void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
         break;
     case UWM_FILE_SCANNED:
         OnFileScanned(msg.strWParam);
+        OnProgressFileScanned();
         break;
     default:
         break;

@@ -30,6 +30,7 @@ class CRemovalNotices;
 class CSearchWorkerOwner;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -210,6 +211,14 @@ private:
     // The tooltip of a file entry: full path, size and modification time.
     QString EntryToolTip(const QTreeWidgetItem* pEntry) const;
 
+    // Progress bar: busy during the counting pass, then the files scanned of the count.
+    void OnProgressStart();
+    // The nth reset of the running search (from 1), with the number of files it counted.
+    void OnProgressReset(int nReset, std::int64_t nCounted);
+    void OnProgressFileScanned();
+    void OnProgressPaused(bool bPaused);
+    void OnProgressFinished();
+
     // Link label and About box.
     void OnWebLink();
     void OnAbout();
@@ -223,6 +232,11 @@ private:
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLink = nullptr;
     QMenu* m_pResultsMenu = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    // The resets the running search has sent so far (two: the listing pass has begun).
+    int m_nSearchResets = 0;
+    // The files the counting pass counted (once it has ended).
+    std::int64_t m_nProgressCount = 0;
     // Counts the result resets, so that a handler that held a tree item across a modal window
     // can tell whether the item still exists.
     unsigned m_nResets = 0;

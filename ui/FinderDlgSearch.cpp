@@ -74,6 +74,7 @@ void CFinderDlg::OnStart() {
     pParams->pRemovals = m_pRemovals;
 
     m_bSearching = true;
+    OnProgressStart();
     try {
         m_pWorker = LaunchWorker(std::move(pParams));
     } catch (const std::exception&) {
@@ -98,9 +99,11 @@ void CFinderDlg::OnPause() {
     if (g_evtRun.IsSet()) {
         pPause->setText(QStringLiteral("Resume"));
         g_evtRun.ResetEvent();
+        OnProgressPaused(true);
     } else {
         pPause->setText(QStringLiteral("Pause"));
         g_evtRun.SetEvent();
+        OnProgressPaused(false);
     }
 }
 
@@ -122,6 +125,7 @@ void CFinderDlg::RestoreIdleControls() {
 
 void CFinderDlg::OnSearchFinished(bool bIncomplete) {
     if (m_pWorker) {
+        OnProgressFinished();
         // Delete, Copy and Move keep their state.
         RestoreIdleControls();
         const CString strTotal = CStringFormat("Total Duplicate files: %d", m_nDuplicates);

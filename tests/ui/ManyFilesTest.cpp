@@ -25,11 +25,13 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -576,6 +578,63 @@ TEST_F(ManyFilesTest, SaveResultsWritesTheTreeAsJsonOrCsvWithExactPaths) {
     SetSaveFileSource([](QWidget*) { return QString(); });
     ClickMenu(QStringLiteral("Save Results..."));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(ManyFilesTest, ProgressIsBusyWhileCountingThenCountsScannedFiles) {
+    auto* pBar = GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS);
+    const auto reset = [this](std::int64_t nCount) {
+        CSearchMessage msg(UWM_RESET_RESULTS);
+        msg.nLParam = nCount;
+        SendSearchMessage(*m_pDlg, std::move(msg));
+    };
+    const auto scanned = [this](int nFiles) {
+        for (int i = 0; i < nFiles; ++i)
+            SendSearchMessage(*m_pDlg, CSearchMessage(UWM_FILE_SCANNED, "/x/" + std::to_string(i)));
+    };
+    // Before the count: busy (no end known), however many files are scanned.
+    reset(0);
+    scanned(2);
+    EXPECT_EQ(pBar->maximum(), 0);
+    EXPECT_FALSE(pBar->isTextVisible());
+    const struct {
+        std::int64_t nCount;
+        int nScanned;
+        int nValue;
+        int nMaximum;
+        const char* pszText;
+    } cases[] = {
+        {5, 3, 3, 5, "3 of 5 files"},
+        // More files than counted (added between the passes): the bar stays full.
+        {2, 4, 2, 2, "2 of 2 files"},
+        {0, 1, 0, 1, "0 of 0 files"},
+        {5'000'000'000, 1, 1, INT_MAX, "1 of 5000000000 files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nCount);
+        reset(c.nCount);
+        scanned(c.nScanned);
+        EXPECT_EQ(pBar->value(), c.nValue);
+        EXPECT_EQ(pBar->maximum(), c.nMaximum);
+        EXPECT_TRUE(pBar->isTextVisible());
+        EXPECT_EQ(pBar->text().toStdString(), c.pszText);
+    }
+}
+
+TEST_F(ManyFilesTest, ProgressSaysPausedWhilePaused) {
+    for (int i = 0; i < 50; ++i)
+        m_dir.WriteFile("p/f" + std::to_string(i), "same");
+    auto* pBar = GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS);
+    CBoxRecorder boxes;
+    SetFolderText(*m_pDlg, m_dir / "p");
+    Click(*m_pDlg, IDC_START);
+    Click(*m_pDlg, IDC_PAUSE);
+    EXPECT_EQ(pBar->text().toStdString(), "Paused");
+    EXPECT_TRUE(pBar->isTextVisible());
+    Click(*m_pDlg, IDC_PAUSE);
+    EXPECT_NE(pBar->text().toStdString(), "Paused");
+    ASSERT_TRUE(WaitUntil([&] { return !m_pDlg->IsSearching(); }));
+    EXPECT_EQ(pBar->text().toStdString(), "50 of 50 files");
+    EXPECT_EQ(pBar->value(), 50);
 }
 
 } // namespace
