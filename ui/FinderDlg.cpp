@@ -2,6 +2,7 @@
 #include "ui/FinderDlg.h"
 
 #include "engine/CompareMethod.h"
+#include "platform/HomeFolder.h"
 #include "res/Artwork.h"
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
@@ -94,7 +95,9 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
     auto* pQuick = GetDlgItemAs<QCheckBox>(*this, IDC_QUICK_SEARCH);
     if (bSaveAndValidate) {
         const QByteArray bytes = QFile::encodeName(pEdit->text());
-        m_strFolder.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // A leading "~" is the home folder, as in a shell.
+        m_strFolder =
+            ExpandHomeFolder(CString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         m_bSubfolders = pCheck->isChecked();
         m_bQuickSearch = pQuick->isChecked();
     } else {
