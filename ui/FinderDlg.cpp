@@ -26,7 +26,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTreeWidget>
+#include <algorithm>
 
 CFinderDlg::CFinderDlg(QWidget* pParent)
     : QDialog(pParent), m_hIcon(QString::fromUtf8(ArtworkPath(IDR_MAINFRAME))) {
@@ -58,8 +60,48 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     BuildResultsMenu();
+    AnchorControls();
 
     OnInitDialog();
+}
+
+void CFinderDlg::AnchorControls() {
+    // Resizable and maximisable, never smaller than the template.
+    m_sizeTemplate = size();
+    setMinimumSize(m_sizeTemplate);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+    const QRect rcTree = m_tree->geometry();
+    for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pChild->isWindow())
+            continue;
+        const QRect rc = pChild->geometry();
+        if (pChild == m_tree)
+            m_anchored.push_back({pChild, rc, true, true});
+        else if (rc.left() >= rcTree.right())
+            m_anchored.push_back({pChild, rc, true, false});
+        else if (rc.top() >= rcTree.bottom())
+            m_anchored.push_back({pChild, rc, false, true});
+    }
+}
+
+void CFinderDlg::resizeEvent(QResizeEvent* pEvent) {
+    QDialog::resizeEvent(pEvent);
+    if (m_sizeTemplate.isEmpty())
+        return;
+    const int dx = std::max(0, width() - m_sizeTemplate.width());
+    const int dy = std::max(0, height() - m_sizeTemplate.height());
+    for (const CAnchoredControl& control : m_anchored) {
+        QRect rc = control.rcTemplate;
+        if (control.pWidget == m_tree) {
+            rc.setSize(rc.size() + QSize(dx, dy));
+            m_tree->setFixedSize(rc.size());
+        } else {
+            rc.translate(control.bFollowsWidth ? dx : 0, control.bFollowsHeight ? dy : 0);
+        }
+        control.pWidget->setGeometry(rc);
+    }
 }
 
 CFinderDlg::~CFinderDlg() {

@@ -111,11 +111,16 @@ protected:
     // WM_CLOSE: the Close button, the close box, Alt+F4.
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // The tree takes the room the window gains; the buttons on its right and the lines below
+    // it move along, the rest keeps its place.
+    void resizeEvent(QResizeEvent* pEvent) override;
     // Starts the worker thread; throws std::system_error when it cannot be created.
     virtual std::unique_ptr<CSearchWorkerOwner> LaunchWorker(std::unique_ptr<SearchParams> pParams);
 
 private:
     void OnInitDialog();
+    // Records which controls follow a resize of the window, and lets it be resized.
+    void AnchorControls();
     // Moves the folder and subfolder option between the controls and the members.
     void UpdateData(bool bSaveAndValidate);
     int GetCheckedRadioButton(int nFirstID, int nLastID) const;
@@ -233,6 +238,18 @@ private:
     QLabel* m_pLink = nullptr;
     QMenu* m_pResultsMenu = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    // The dialog's size as its template makes it, and the geometry of every control that
+    // follows a resize as the template places it.
+    QSize m_sizeTemplate;
+    struct CAnchoredControl {
+        QWidget* pWidget;
+        QRect rcTemplate;
+        // Follows the width (moves right, or for the tree grows), the height (moves down, or
+        // grows), or both.
+        bool bFollowsWidth;
+        bool bFollowsHeight;
+    };
+    std::vector<CAnchoredControl> m_anchored;
     // The resets the running search has sent so far (two: the listing pass has begun).
     int m_nSearchResets = 0;
     // The files the counting pass counted (once it has ended).
