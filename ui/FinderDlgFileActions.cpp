@@ -221,8 +221,9 @@ void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     const unsigned nResets = m_nResets;
     // Taken before the question: a reset while it is open deletes the entry and what it holds.
     CActionRequest request = ActionRequestFor(pEntry);
-    if (CMessageBox::Question(this, "Are you sure you want to delete the selected file?",
-                              "Confirm") != IDYES)
+    // The question names the file, so that the user sees what goes.
+    if (CMessageBox::Question(this, "Are you sure you want to delete the selected file?", "Confirm",
+                              ReadablePath(strPath)) != IDYES)
         return;
     const bool bEntryStands = m_nResets == nResets;
     // The group as it stands now: reports may have joined it while the question was open.
