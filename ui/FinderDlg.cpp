@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/SearchEvent.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -127,8 +128,35 @@ void CFinderDlg::OnInitDialog() {
     m_bLinkVisited = false;
     StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
     EnableFileActions(false);
+    SetUpAccessibility();
     // The first control with a tab stop, the "..." button, takes the focus.
     GetDlgItem(*this, IDC_BROWSE)->setFocus(Qt::OtherFocusReason);
+}
+
+void CFinderDlg::SetUpAccessibility() {
+    // The label names the edit for assistive tools.
+    GetDlgItemAs<QLabel>(*this, IDC_FOLDER_LABEL)->setBuddy(GetDlgItem(*this, IDC_FOLDER));
+    // The method buttons are reached with Tab; the arrow keys move among them.
+    for (int nID = IDC_BY_NAME; nID <= IDC_BY_MD5; ++nID)
+        if (QWidget* pRadio = GetDlgItemAs<QRadioButton>(*this, nID))
+            pRadio->setFocusPolicy(Qt::StrongFocus);
+    // Controls without a text of their own, or whose text says little out of context.
+    const std::pair<int, const char*> names[] = {
+        {IDC_FOLDER, "Folder to search"},
+        {IDC_BROWSE, "Browse for the folder to search"},
+        {IDC_RESULTS, "Duplicate files"},
+        {IDC_STATUS, "Status"},
+        {IDC_PROGRESS, "Search progress"},
+        {IDC_WEBLINK, "Web site"},
+        {IDC_FOLDER_LABEL, "Select the folder to search:"},
+        {IDC_METHOD_LABEL, "Select a method"},
+    };
+    for (const auto& [nID, pszName] : names)
+        GetDlgItem(*this, nID)->setAccessibleName(QString::fromUtf8(pszName));
+    // Every other control is named by its text.
+    for (auto* pButton : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (pButton->accessibleName().isEmpty())
+            pButton->setAccessibleName(pButton->text().remove(QLatin1Char('&')));
 }
 
 void CFinderDlg::UpdateData(bool bSaveAndValidate) {

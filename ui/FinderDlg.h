@@ -121,6 +121,8 @@ private:
     void OnInitDialog();
     // Records which controls follow a resize of the window, and lets it be resized.
     void AnchorControls();
+    // Accessible names, the folder label's buddy, and Tab to the method buttons.
+    void SetUpAccessibility();
     // Moves the folder and subfolder option between the controls and the members.
     void UpdateData(bool bSaveAndValidate);
     int GetCheckedRadioButton(int nFirstID, int nLastID) const;

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -674,6 +675,31 @@ TEST_F(ManyFilesTest, ResizingGrowsTheTreeAndMovesWhatIsRightOfAndBelowIt) {
     ASSERT_TRUE(WaitUntil([&] { return m_pDlg->size() == sizeBefore; }));
     for (int nID : ids)
         EXPECT_EQ(GetDlgItem(*m_pDlg, nID)->geometry(), before[nID]) << nID;
+}
+
+TEST_F(ManyFilesTest, KeyboardReachesTheMethodButtonsAndEveryControlHasAName) {
+    // Tab from the folder field reaches the checked method button; the arrows move among them.
+    GetDlgItem(*m_pDlg, IDC_FOLDER)->setFocus(Qt::TabFocusReason);
+    bool bReached = false;
+    for (int i = 0; i < 30 && !bReached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        bReached = QApplication::focusWidget() == GetDlgItem(*m_pDlg, IDC_BY_NAME);
+    }
+    ASSERT_TRUE(bReached);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), GetDlgItem(*m_pDlg, IDC_BY_CRC));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), GetDlgItem(*m_pDlg, IDC_BY_NAME));
+
+    EXPECT_EQ(GetDlgItemAs<QLabel>(*m_pDlg, IDC_FOLDER_LABEL)->buddy(),
+              GetDlgItem(*m_pDlg, IDC_FOLDER));
+    for (const int nID :
+         {IDC_BROWSE,   IDC_FOLDER,   IDC_SUBFOLDERS,   IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
+          IDC_BY_BYTES, IDC_BY_MD5,   IDC_START,        IDC_STOP,         IDC_PAUSE,   IDC_RESULTS,
+          IDC_STATUS,   IDC_PROGRESS, IDC_FOLDER_LABEL, IDC_METHOD_LABEL, IDC_CLOSE,   IDC_DELETE,
+          IDC_COPY,     IDC_MOVE,     IDC_WEBLINK,      IDC_ABOUT})
+        EXPECT_FALSE(GetDlgItem(*m_pDlg, nID)->accessibleName().isEmpty()) << nID;
+    EXPECT_EQ(GetDlgItem(*m_pDlg, IDC_DELETE)->accessibleName().toStdString(), "Delete");
 }
 
 } // namespace
