@@ -175,6 +175,8 @@ void CFinderDlg::SelectDuplicates() {
             }
         }
     }
+    // Shown, so that the user sees what an action on the selection will take.
+    m_tree->expandAll();
     m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
                                                     QItemSelectionModel::Rows);
 }
