@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -58,8 +59,18 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     // is as wide as its entries and scrolls sideways.
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Measuring the column on every new row would cost a pass over many rows per report; it is
+    // measured at most a few times a second instead.
+    m_pColumnTimer = new QTimer(this);
+    m_pColumnTimer->setSingleShot(true);
+    m_pColumnTimer->setInterval(250);
+    connect(m_pColumnTimer, &QTimer::timeout, this, [this] {
+        m_tree->resizeColumnToContents(0);
+        m_tree->setColumnWidth(0, std::max(m_tree->columnWidth(0), m_tree->viewport()->width()));
+    });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this] { FitResultsColumnSoon(); });
+    m_tree->setColumnWidth(0, m_tree->viewport()->width());
     BuildResultsMenu();
     AnchorControls();
 
@@ -103,6 +114,11 @@ void CFinderDlg::resizeEvent(QResizeEvent* pEvent) {
         }
         control.pWidget->setGeometry(rc);
     }
+}
+
+void CFinderDlg::FitResultsColumnSoon() {
+    if (!m_pColumnTimer->isActive())
+        m_pColumnTimer->start();
 }
 
 CFinderDlg::~CFinderDlg() {

@@ -31,6 +31,7 @@ class CSearchWorkerOwner;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -121,6 +122,8 @@ private:
     void OnInitDialog();
     // Records which controls follow a resize of the window, and lets it be resized.
     void AnchorControls();
+    // Fits the result column to its widest entry shortly, so that long paths scroll sideways.
+    void FitResultsColumnSoon();
     // Accessible names, the folder label's buddy, and Tab to the method buttons.
     void SetUpAccessibility();
     // Moves the folder and subfolder option between the controls and the members.
@@ -240,6 +243,8 @@ private:
     QLabel* m_pLink = nullptr;
     QMenu* m_pResultsMenu = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    // Fits the result column to its entries a moment after they change (see FitResultsColumnSoon).
+    QTimer* m_pColumnTimer = nullptr;
     // The dialog's size as its template makes it, and the geometry of every control that
     // follows a resize as the template places it.
     QSize m_sizeTemplate;
@@ -256,6 +261,8 @@ private:
     int m_nSearchResets = 0;
     // The files the counting pass counted (once it has ended).
     std::int64_t m_nProgressCount = 0;
+    // The files the listing pass has scanned so far.
+    std::int64_t m_nProgressScanned = 0;
     // Counts the result resets, so that a handler that held a tree item across a modal window
     // can tell whether the item still exists.
     unsigned m_nResets = 0;

@@ -24,6 +24,7 @@ QString CountFormat(std::int64_t nCount) {
 void CFinderDlg::OnProgressStart() {
     m_nSearchResets = 0;
     m_nProgressCount = 0;
+    m_nProgressScanned = 0;
     ShowBusy(*m_pProgress);
 }
 
@@ -33,6 +34,7 @@ void CFinderDlg::OnProgressReset(int nReset, std::int64_t nCounted) {
         return;
     }
     m_nProgressCount = std::max<std::int64_t>(nCounted, 0);
+    m_nProgressScanned = 0;
     m_pProgress->setRange(0, static_cast<int>(std::clamp<std::int64_t>(nCounted, 1, INT_MAX)));
     m_pProgress->setValue(0);
     m_pProgress->setFormat(CountFormat(m_nProgressCount));
@@ -41,9 +43,15 @@ void CFinderDlg::OnProgressReset(int nReset, std::int64_t nCounted) {
 
 void CFinderDlg::OnProgressFileScanned() {
     // Files added between the two passes are scanned beyond the count: the bar stays at it.
-    if (m_nSearchResets >= 2 && m_pProgress->value() < m_pProgress->maximum() &&
-        m_pProgress->value() < m_nProgressCount)
-        m_pProgress->setValue(m_pProgress->value() + 1);
+    if (m_nSearchResets < 2 || m_nProgressScanned >= m_nProgressCount)
+        return;
+    ++m_nProgressScanned;
+    // The bar repaints at once on every new value it shows; it is moved in steps of half a
+    // percent, so that a search of many small files does not spend its time painting it.
+    const std::int64_t nShown = std::min<std::int64_t>(m_nProgressScanned, m_pProgress->maximum());
+    const int nStep = std::max(1, m_pProgress->maximum() / 200);
+    if (nShown - m_pProgress->value() >= nStep || m_nProgressScanned == m_nProgressCount)
+        m_pProgress->setValue(static_cast<int>(nShown));
 }
 
 void CFinderDlg::OnProgressPaused(bool bPaused) {
@@ -71,5 +79,7 @@ void CFinderDlg::OnProgressFinished() {
         m_pProgress->setTextVisible(false);
         return;
     }
+    m_pProgress->setValue(
+        static_cast<int>(std::min<std::int64_t>(m_nProgressScanned, m_pProgress->maximum())));
     m_pProgress->setFormat(CountFormat(m_nProgressCount));
 }

@@ -106,6 +106,7 @@ int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strD
         m_groupByFirstPath.insert(QByteArray::fromStdString(strRepresentative), pGroupItem);
     }
     ++m_nDuplicates;
+    FitResultsColumnSoon();
     SetStatus(
         CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
     return 0;

@@ -476,8 +476,9 @@ TEST_F(ManyFilesTest, TooltipHoldsTheFullPathSizeAndTime) {
                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                     .toStdString();
     EXPECT_EQ(QToolTip::text().toStdString(), strDup + "\nSize: 3.00 MB\nModified: " + strTime);
-    // Wider than the tree: the view scrolls sideways to show all of it.
-    EXPECT_GT(m_pTree->horizontalScrollBar()->maximum(), 0);
+    // Wider than the tree: the view scrolls sideways to show all of it (once the column has
+    // been fitted to its entries).
+    ASSERT_TRUE(WaitUntil([&] { return m_pTree->horizontalScrollBar()->maximum() > 0; }));
     QToolTip::hideText();
 }
 
@@ -609,7 +610,9 @@ TEST_F(ManyFilesTest, ProgressIsBusyWhileCountingThenCountsScannedFiles) {
         // More files than counted (added between the passes): the bar stays full.
         {2, 4, 2, 2, "2 of 2 files"},
         {0, 1, 0, 1, "0 of 0 files"},
-        {5'000'000'000, 1, 1, INT_MAX, "1 of 5000000000 files"},
+        // The bar moves in steps of half a percent of a count this large.
+        {5'000'000'000, 1, 0, INT_MAX, "0 of 5000000000 files"},
+        {1000, 7, 5, 1000, "5 of 1000 files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nCount);
