@@ -6,21 +6,95 @@
 //
 // With "quick", the window's Quick search runs instead of its ordinary search.
 // Prints "window_seconds <s> longest_gap_ms <ms> duplicates <n>".
+//
+// With TWINSIFT_BENCH_TRASH=N it then times the clean-up from the window: "Select Duplicates"
+// on the whole result, and "Move to Trash" of the first N selected entries (into a trash under
+// $XDG_DATA_HOME, which must be on the corpus's file system), printing
+// "select_ms <ms> select_selected <n> trash_ms <ms> trashed <n>". Each is one call on the
+// event loop's thread, so its time is the longest the loop went unanswered. The trashed files
+// are put back in their places afterwards, so the corpus stays as it was.
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+QAction* MenuAction(const CFinderDlg& dlg, const char* pszText) {
+    for (QAction* pAction : dlg.ResultsMenu()->actions())
+        if (pAction->text() == QLatin1String(pszText))
+            return pAction;
+    return nullptr;
+}
+
+// Puts every file of the trash back at the path its info file records.
+int PutBack(const QString& strTrash) {
+    int nBack = 0;
+    QDirIterator it(strTrash + QStringLiteral("/info"), {QStringLiteral("*.trashinfo")},
+                    QDir::Files);
+    while (it.hasNext()) {
+        const QString strInfo = it.next();
+        QFile info(strInfo);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray path;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("Path="))
+                path = QByteArray::fromPercentEncoding(line.mid(5));
+        const QString strName = QFileInfo(strInfo).completeBaseName();
+        const QByteArray trashed =
+            QFile::encodeName(strTrash + QStringLiteral("/files/") + strName);
+        if (!path.isEmpty() && ::rename(trashed.constData(), path.constData()) == 0) {
+            QFile::remove(strInfo);
+            ++nBack;
+        }
+    }
+    return nBack;
+}
+
+int CleanUp(CFinderDlg& dlg, int nTrash) {
+    QElapsedTimer clock;
+    clock.start();
+    dlg.SelectDuplicates();
+    const double dSelectMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    auto* pTree = GetDlgItemAs<QTreeWidget>(dlg, IDC_RESULTS);
+    QList<QTreeWidgetItem*> selected = pTree->selectedItems();
+    const int nSelected = static_cast<int>(selected.size());
+    // The first nTrash of them stay selected.
+    for (int i = nTrash; i < nSelected; ++i)
+        selected[i]->setSelected(false);
+    CMessageBox::SetAnswerer(
+        [](const CBoxInfo& box) { return box.bYesNo ? IDYES : static_cast<int>(IDOK); });
+    const int nBefore = dlg.DuplicateCount();
+    clock.restart();
+    MenuAction(dlg, "Move to Trash")->trigger();
+    const double dTrashMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("select_ms %.1f select_selected %d trash_ms %.1f trashed %d\n", dSelectMs,
+                nSelected, dTrashMs, nBefore - dlg.DuplicateCount());
+    const char* pszData = std::getenv("XDG_DATA_HOME");
+    const int nBack = pszData ? PutBack(QFile::decodeName(pszData) + QStringLiteral("/Trash")) : 0;
+    std::printf("put_back %d\n", nBack);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
@@ -61,5 +135,7 @@ int main(int argc, char** argv) {
     app.exec();
     std::printf("window_seconds %.3f longest_gap_ms %.1f duplicates %d\n", dSeconds,
                 static_cast<double>(nLongestGap) / 1e6, dlg.DuplicateCount());
+    if (const char* pszTrash = std::getenv("TWINSIFT_BENCH_TRASH"))
+        return CleanUp(dlg, std::atoi(pszTrash));
     return 0;
 }

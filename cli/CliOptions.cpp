@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kMethodNames = {"name", "crc", "bytes", "md5"};
-
 // Takes the method of -m or --method; false when the name is unknown.
 bool TakeMethod(const std::string& strName, CParseResult& result) {
     const int nMethod = MethodFromName(strName);
@@ -74,19 +72,6 @@ const char* LongNameOf(char ch) {
 }
 
 } // namespace
-
-const char* MethodName(int nMethod) {
-    if (nMethod < 0 || nMethod >= static_cast<int>(kMethodNames.size()))
-        return "";
-    return kMethodNames[static_cast<std::size_t>(nMethod)];
-}
-
-int MethodFromName(const std::string& strName) {
-    for (std::size_t i = 0; i < kMethodNames.size(); ++i)
-        if (strName == kMethodNames[i])
-            return static_cast<int>(i);
-    return -1;
-}
 
 std::int64_t ParseSize(const std::string& strText) {
     std::size_t nDigits = 0;

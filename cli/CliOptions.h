@@ -1,6 +1,7 @@
 // The command line of twinsift-cli: what it asks for, and the usage text.
 #pragma once
 
+#include "engine/MethodName.h"
 #include "platform/ByteString.h"
 
 #include <cstdint>
@@ -91,12 +92,6 @@ struct CParseResult {
 // "--engine index"), and
 // "--" ends the options so that a folder may begin with "-".
 CParseResult ParseCommandLine(const std::vector<std::string>& args);
-
-// The method's name on the command line ("name", "crc", "bytes", "md5"), or "" when the
-// number is none of them.
-const char* MethodName(int nMethod);
-// The method number for a name, or -1.
-int MethodFromName(const std::string& strName);
 
 // The size of --min-size and --max-size: digits, then K, M, G or T (powers of 1024, either
 // case) or nothing; -1 when the text is no size or too large.

@@ -14,6 +14,8 @@ enum class EControlKind {
     Static,
     // A static picture: the text field holds nothing; nArtId names the bitmap or icon.
     Picture,
+    // A progress bar.
+    Progress,
 };
 
 // Control styles as the templates record them; a template may combine them. The builder acts

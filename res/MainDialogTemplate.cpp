@@ -22,6 +22,7 @@ constexpr CControlTemplate kControls[] = {
     {IDC_PAUSE, K::PushButton, "Pause", 394, 132, 50, 15, CS_TABSTOP},
     {IDC_RESULTS, K::TreeView, "", 30, 75, 350, 229, CS_BORDER | CS_TABSTOP},
     {IDC_STATUS, K::Static, "", 33, 312, 222, 8, CS_GROUP},
+    {IDC_PROGRESS, K::Progress, "", 260, 311, 120, 10, CS_NONE},
     {IDC_FOLDER_LABEL, K::Static, "Select the folder to search:", 30, 3, 125, 8, CS_GROUP},
     {IDC_METHOD_LABEL, K::Static, "Select a method", 30, 43, 52, 8, CS_GROUP},
     {IDC_CLOSE, K::PushButton, "Close", 394, 288, 50, 15, CS_TABSTOP},

@@ -40,6 +40,12 @@ void CCopyMoveDlg::OnInitDialog() {
         GetDlgItemAs<QPushButton>(*this, IDC_DO_COPY)->setText(QStringLiteral("Move File"));
         setWindowTitle(QStringLiteral("Move"));
     }
+    if (m_fnBatch) {
+        GetDlgItemAs<QPushButton>(*this, IDC_DO_COPY)
+            ->setText(m_bCopy ? QStringLiteral("Copy Files") : QStringLiteral("Move Files"));
+        setWindowTitle(QString::fromUtf8(
+            CStringFormat("%s %d files", m_bCopy ? "Copy" : "Move", m_nBatchFiles)));
+    }
     // Disabled until the field names a folder, picked or typed.
     GetDlgItem(*this, IDC_DO_COPY)->setEnabled(false);
 }
@@ -81,6 +87,12 @@ void CCopyMoveDlg::OnDoCopy() {
     if (!IsExistingFolder(m_strDestFolder)) {
         CMessageBox::AfxMessageBox(this, "The destination folder doesn't exist.",
                                    EBoxIcon::Warning);
+        return;
+    }
+    if (m_fnBatch) {
+        // Every file has had its one try; the caller has told the user what happened.
+        m_fnBatch(m_strDestFolder);
+        accept();
         return;
     }
     const CString strTarget = TransferTargetPath(m_strDestFolder, m_strSourcePath);

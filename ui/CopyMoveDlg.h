@@ -1,5 +1,7 @@
 // The Copy/Move dialog: the user picks a destination folder and copies or moves one file into
-// it, as often as they like, until they close the dialog. Nothing is ever overwritten.
+// it, as often as they like, until they close the dialog. Nothing is ever overwritten. For
+// several files the dialog only takes the folder: one click hands it to the caller, which
+// transfers them all, and the dialog closes.
 #pragma once
 
 #include "actions/VerifiedAction.h"
@@ -7,6 +9,7 @@
 #include "search/RemovalNotices.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class CCopyMoveDlg : public QDialog {
@@ -22,6 +25,12 @@ public:
     void SetRemovalNotices(std::shared_ptr<CRemovalNotices> pRemovals, CString strReplacement) {
         m_pRemovals = std::move(pRemovals);
         m_strReplacement = std::move(strReplacement);
+    }
+    // Several files: fnTransfer(folder) transfers all nFiles of them into the folder the user
+    // chose (after the same checks of the folder as for one file).
+    void SetBatch(int nFiles, std::function<void(const CString&)> fnTransfer) {
+        m_nBatchFiles = nFiles;
+        m_fnBatch = std::move(fnTransfer);
     }
     // Prepares the dialog for the mode set in m_bCopy and runs it modally.
     int DoModal();
@@ -45,6 +54,8 @@ private:
     std::shared_ptr<CRemovalNotices> m_pRemovals;
     CString m_strReplacement;
     int m_nMoved = 0;
+    int m_nBatchFiles = 0;
+    std::function<void(const CString&)> m_fnBatch;
 };
 
 // The path that a transfer of strSource into strFolder creates: the folder, a separator unless

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -109,6 +110,13 @@ QWidget* MakeControl(const CControlTemplate& ctl, QDialog& dlg, QButtonGroup*& p
         pLabel->setTextFormat(Qt::PlainText);
         pLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return pLabel;
+    }
+    case EControlKind::Progress: {
+        auto* pBar = new QProgressBar(&dlg);
+        pBar->setRange(0, 1);
+        pBar->setValue(0);
+        pBar->setTextVisible(false);
+        return pBar;
     }
     case EControlKind::Picture: {
         auto* pLabel = new QLabel(&dlg);

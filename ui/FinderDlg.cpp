@@ -2,6 +2,7 @@
 #include "ui/FinderDlg.h"
 
 #include "engine/CompareMethod.h"
+#include "platform/HomeFolder.h"
 #include "res/Artwork.h"
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
@@ -12,24 +13,31 @@
 #include "ui/MessageBox.h"
 #include "ui/SearchEvent.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 CFinderDlg::CFinderDlg(QWidget* pParent)
     : QDialog(pParent), m_hIcon(QString::fromUtf8(ArtworkPath(IDR_MAINFRAME))) {
     BuildDialog(*this, *FindDialogTemplate(IDD_MAIN_DIALOG));
     m_tree = GetDlgItemAs<QTreeWidget>(*this, IDC_RESULTS);
     m_pStatus = GetDlgItemAs<QLabel>(*this, IDC_STATUS);
+    m_pProgress = GetDlgItemAs<QProgressBar>(*this, IDC_PROGRESS);
 
     const auto onClick = [this](int nID, void (CFinderDlg::*pfnHandler)()) {
         connect(GetDlgItemAs<QPushButton>(*this, nID), &QPushButton::clicked, this,
@@ -47,8 +55,70 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     m_pLink = GetDlgItemAs<QLabel>(*this, IDC_WEBLINK);
     m_pLink->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelChangedResults(); });
+    // Many entries at once (Ctrl and Shift clicks, Ctrl+A), and full paths readable: the column
+    // is as wide as its entries and scrolls sideways.
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Measuring the column on every new row would cost a pass over many rows per report; it is
+    // measured at most a few times a second instead.
+    m_pColumnTimer = new QTimer(this);
+    m_pColumnTimer->setSingleShot(true);
+    m_pColumnTimer->setInterval(250);
+    connect(m_pColumnTimer, &QTimer::timeout, this, [this] {
+        m_tree->resizeColumnToContents(0);
+        m_tree->setColumnWidth(0, std::max(m_tree->columnWidth(0), m_tree->viewport()->width()));
+    });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this] { FitResultsColumnSoon(); });
+    m_tree->setColumnWidth(0, m_tree->viewport()->width());
+    BuildResultsMenu();
+    AnchorControls();
 
     OnInitDialog();
+}
+
+void CFinderDlg::AnchorControls() {
+    // Resizable and maximisable, never smaller than the template.
+    m_sizeTemplate = size();
+    setMinimumSize(m_sizeTemplate);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+    const QRect rcTree = m_tree->geometry();
+    for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pChild->isWindow())
+            continue;
+        const QRect rc = pChild->geometry();
+        if (pChild == m_tree)
+            m_anchored.push_back({pChild, rc, true, true});
+        else if (rc.left() >= rcTree.right())
+            m_anchored.push_back({pChild, rc, true, false});
+        else if (rc.top() >= rcTree.bottom())
+            m_anchored.push_back({pChild, rc, false, true});
+    }
+}
+
+void CFinderDlg::resizeEvent(QResizeEvent* pEvent) {
+    QDialog::resizeEvent(pEvent);
+    if (m_sizeTemplate.isEmpty())
+        return;
+    const int dx = std::max(0, width() - m_sizeTemplate.width());
+    const int dy = std::max(0, height() - m_sizeTemplate.height());
+    for (const CAnchoredControl& control : m_anchored) {
+        QRect rc = control.rcTemplate;
+        if (control.pWidget == m_tree) {
+            rc.setSize(rc.size() + QSize(dx, dy));
+            m_tree->setFixedSize(rc.size());
+        } else {
+            rc.translate(control.bFollowsWidth ? dx : 0, control.bFollowsHeight ? dy : 0);
+        }
+        control.pWidget->setGeometry(rc);
+    }
+}
+
+void CFinderDlg::FitResultsColumnSoon() {
+    if (!m_pColumnTimer->isActive())
+        m_pColumnTimer->start();
 }
 
 CFinderDlg::~CFinderDlg() {
@@ -74,8 +144,35 @@ void CFinderDlg::OnInitDialog() {
     m_bLinkVisited = false;
     StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
     EnableFileActions(false);
+    SetUpAccessibility();
     // The first control with a tab stop, the "..." button, takes the focus.
     GetDlgItem(*this, IDC_BROWSE)->setFocus(Qt::OtherFocusReason);
+}
+
+void CFinderDlg::SetUpAccessibility() {
+    // The label names the edit for assistive tools.
+    GetDlgItemAs<QLabel>(*this, IDC_FOLDER_LABEL)->setBuddy(GetDlgItem(*this, IDC_FOLDER));
+    // The method buttons are reached with Tab; the arrow keys move among them.
+    for (int nID = IDC_BY_NAME; nID <= IDC_BY_MD5; ++nID)
+        if (QWidget* pRadio = GetDlgItemAs<QRadioButton>(*this, nID))
+            pRadio->setFocusPolicy(Qt::StrongFocus);
+    // Controls without a text of their own, or whose text says little out of context.
+    const std::pair<int, const char*> names[] = {
+        {IDC_FOLDER, "Folder to search"},
+        {IDC_BROWSE, "Browse for the folder to search"},
+        {IDC_RESULTS, "Duplicate files"},
+        {IDC_STATUS, "Status"},
+        {IDC_PROGRESS, "Search progress"},
+        {IDC_WEBLINK, "Web site"},
+        {IDC_FOLDER_LABEL, "Select the folder to search:"},
+        {IDC_METHOD_LABEL, "Select a method"},
+    };
+    for (const auto& [nID, pszName] : names)
+        GetDlgItem(*this, nID)->setAccessibleName(QString::fromUtf8(pszName));
+    // Every other control is named by its text.
+    for (auto* pButton : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (pButton->accessibleName().isEmpty())
+            pButton->setAccessibleName(pButton->text().remove(QLatin1Char('&')));
 }
 
 void CFinderDlg::UpdateData(bool bSaveAndValidate) {
@@ -84,7 +181,9 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
     auto* pQuick = GetDlgItemAs<QCheckBox>(*this, IDC_QUICK_SEARCH);
     if (bSaveAndValidate) {
         const QByteArray bytes = QFile::encodeName(pEdit->text());
-        m_strFolder.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // A leading "~" is the home folder, as in a shell.
+        m_strFolder =
+            ExpandHomeFolder(CString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         m_bSubfolders = pCheck->isChecked();
         m_bQuickSearch = pQuick->isChecked();
     } else {
@@ -151,6 +250,7 @@ void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
     switch (msg.nMessage) {
     case UWM_RESET_RESULTS:
         OnResetResults();
+        OnProgressReset(++m_nSearchResets, msg.nLParam);
         break;
     case UWM_SEARCH_FINISHED:
         OnSearchFinished(msg.nLParam == SEARCH_INCOMPLETE);
@@ -160,6 +260,7 @@ void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
         break;
     case UWM_FILE_SCANNED:
         OnFileScanned(msg.strWParam);
+        OnProgressFileScanned();
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 // About box).
 #pragma once
 
+#include "actions/VerifiedAction.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 #include "search/SearchParams.h"
@@ -20,14 +21,17 @@
 #include <QIcon>
 #include <QMetaType>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-struct CActionRequest;
 class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
 class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -41,6 +45,28 @@ struct GroupInfo {
 
 // The label of a group: "%d duplicates of size %.3f KB".
 CString FormatGroupLabel(int nCount, std::uint64_t dwSize);
+
+// A size for people: bytes below 1 KiB, "%.3f KB" below 1 MiB, then MB and GB (units of 1024).
+CString FormatFileSize(std::uint64_t nSize);
+
+// One file an action on many files did not act on, and why (words for the user).
+struct CActionFailure {
+    CString strPath;
+    CString strReason;
+};
+
+// What an action on many files did: how many it acted on, how many were found already gone
+// (their entries left the list), and the files it left alone with the reason.
+struct CBatchOutcome {
+    int nDone = 0;
+    int nGone = 0;
+    std::vector<CActionFailure> failures;
+};
+
+// The summary shown after an action on nTotal files; pszDone says what was done ("deleted").
+// At most nListed failures are listed, then how many more there were.
+CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone,
+                           int nListed = 40);
 
 // The item data role that holds the full path bytes of a file entry, exactly as the worker
 // reported them (the label shows them decoded and cannot always give them back).
@@ -70,6 +96,12 @@ public:
     bool IsSearching() const { return m_bSearching; }
     // Whether a worker thread exists and has not yet returned from its procedure.
     bool IsWorkerRunning() const;
+    // Selects every file entry but the first of each group, except entries that are the same
+    // file (device and inode) as that first one: acting on the selection keeps one file per
+    // group.
+    void SelectDuplicates();
+    // The context menu of the result tree (built once; its actions are updated when it opens).
+    QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
     void EnableFileActions(bool bEnable);
     bool IsLinkVisited() const { return m_bLinkVisited; }
@@ -80,11 +112,20 @@ protected:
     // WM_CLOSE: the Close button, the close box, Alt+F4.
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // The tree takes the room the window gains; the buttons on its right and the lines below
+    // it move along, the rest keeps its place.
+    void resizeEvent(QResizeEvent* pEvent) override;
     // Starts the worker thread; throws std::system_error when it cannot be created.
     virtual std::unique_ptr<CSearchWorkerOwner> LaunchWorker(std::unique_ptr<SearchParams> pParams);
 
 private:
     void OnInitDialog();
+    // Records which controls follow a resize of the window, and lets it be resized.
+    void AnchorControls();
+    // Fits the result column to its widest entry shortly, so that long paths scroll sideways.
+    void FitResultsColumnSoon();
+    // Accessible names, the folder label's buddy, and Tab to the method buttons.
+    void SetUpAccessibility();
     // Moves the folder and subfolder option between the controls and the members.
     void UpdateData(bool bSaveAndValidate);
     int GetCheckedRadioButton(int nFirstID, int nLastID) const;
@@ -127,9 +168,31 @@ private:
     // Drops the group's lookup entry for its current first file entry.
     void UnmapGroup(QTreeWidgetItem* pGroup);
 
-    // File actions on the selected file entry.
-    // The selected file entry and its path; null when nothing or a group is selected.
+    // File actions on the selected file entries.
+    // A selected file entry and the number of its group, which tells whether the entry still
+    // stands: an entry leaves with its group when the group's count drops to 0.
+    struct CPendingEntry {
+        QTreeWidgetItem* pEntry;
+        std::size_t nGroup;
+        // Its path, to name the file after its entry has gone.
+        CString strPath;
+    };
+    // The selected file entries in tree order (group items are left out).
+    std::vector<CPendingEntry> SelectedFileEntries() const;
+    // The selected file entry and its path when exactly one is selected; else null.
     QTreeWidgetItem* SelectedFileEntry(CString& strPath) const;
+    // Whether the pending entry is still in the tree, taken while the results had been reset
+    // nResets times.
+    bool EntryStands(const CPendingEntry& pending, unsigned nResets) const;
+    // Runs a removing action (fnAct: delete, trash or move) on each pending entry in turn, each
+    // request built from the group as it stands then, each removal announced to the running
+    // search; the entries whose files left their places leave the tree.
+    CBatchOutcome RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
+                             const std::function<CActionResult(const CActionRequest&)>& fnAct,
+                             const char* pszDone);
+    // Tells the user what an action on many files did.
+    void ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone);
+    void OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath);
     // What a verified action on the entry needs: its path and recorded identity, the other
     // entries of its group as the copies that must remain, and the method of the results.
     CActionRequest ActionRequestFor(const QTreeWidgetItem* pEntry) const;
@@ -139,6 +202,32 @@ private:
     void OnDelete();
     void OnCopy();
     void OnMove();
+    // Copy or Move of several files: one destination folder for them all.
+    void OnTransferMany(bool bCopy);
+    void OnTrash();
+
+    // Context menu of the result tree.
+    void BuildResultsMenu();
+    // Tooltips and keys of the result tree; true when the event was handled.
+    bool OnResultsEvent(QObject* pWatched, QEvent* pEvent);
+    void OnResultsMenu(const QPoint& ptLocal);
+    // The file entry under the menu (or the current one); null for a group or nothing.
+    QTreeWidgetItem* CurrentFileEntry() const;
+    void OnOpenFile();
+    void OnOpenContainingFolder();
+    void OnCopyPath();
+    // Saves the groups of the tree, as they stand, to a file the user picks.
+    void OnSaveResults();
+    // The tooltip of a file entry: full path, size and modification time.
+    QString EntryToolTip(const QTreeWidgetItem* pEntry) const;
+
+    // Progress bar: busy during the counting pass, then the files scanned of the count.
+    void OnProgressStart();
+    // The nth reset of the running search (from 1), with the number of files it counted.
+    void OnProgressReset(int nReset, std::int64_t nCounted);
+    void OnProgressFileScanned();
+    void OnProgressPaused(bool bPaused);
+    void OnProgressFinished();
 
     // Link label and About box.
     void OnWebLink();
@@ -152,6 +241,28 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLink = nullptr;
+    QMenu* m_pResultsMenu = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    // Fits the result column to its entries a moment after they change (see FitResultsColumnSoon).
+    QTimer* m_pColumnTimer = nullptr;
+    // The dialog's size as its template makes it, and the geometry of every control that
+    // follows a resize as the template places it.
+    QSize m_sizeTemplate;
+    struct CAnchoredControl {
+        QWidget* pWidget;
+        QRect rcTemplate;
+        // Follows the width (moves right, or for the tree grows), the height (moves down, or
+        // grows), or both.
+        bool bFollowsWidth;
+        bool bFollowsHeight;
+    };
+    std::vector<CAnchoredControl> m_anchored;
+    // The resets the running search has sent so far (two: the listing pass has begun).
+    int m_nSearchResets = 0;
+    // The files the counting pass counted (once it has ended).
+    std::int64_t m_nProgressCount = 0;
+    // The files the listing pass has scanned so far.
+    std::int64_t m_nProgressScanned = 0;
     // Counts the result resets, so that a handler that held a tree item across a modal window
     // can tell whether the item still exists.
     unsigned m_nResets = 0;
@@ -175,4 +286,8 @@ private:
     int m_nDuplicates = 0;
     // The comparison method of the search whose results the tree holds.
     int m_nResultsMethod = 0;
+    // The folder and subfolder option of that search, and whether it ended before its end.
+    CString m_strResultsFolder;
+    bool m_bResultsSubfolders = false;
+    bool m_bResultsInterrupted = false;
 };

@@ -1,17 +1,20 @@
-// The file actions on the selected duplicate: Delete (after a question), Copy and Move (through
-// the Copy/Move dialog). Each acts through the verified actions, which first check that the
-// entry's path still names the file the search saw (and, for Delete and Move under a content
-// method, that another file of its group still holds the same bytes); when a check fails,
-// nothing is touched and a warning says which. An entry leaves the tree only once its file has
-// left its place.
+// The file actions on the selected duplicates: Delete (after a question), Copy and Move
+// (through the Copy/Move dialog) and Move to Trash. Each file is acted on through the verified
+// actions, which first check that the entry's path still names the file the search saw (and,
+// for a removing action under a content method, that another file of its group still holds the
+// same bytes); when a check fails, that file is left alone and the user is told which check it
+// was. An entry leaves the tree only once its file has left its place.
 // A running search hears of every file that left its place before the next file it looks up.
 #include "actions/VerifiedAction.h"
+#include "platform/Trash.h"
 #include "search/RemovalNotices.h"
 #include "ui/CopyMoveDlg.h"
 #include "ui/FinderDlg.h"
 #include "ui/MessageBox.h"
 
+#include <QFile>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -21,18 +24,82 @@ CActionFile ActionFileOf(const QTreeWidgetItem* pEntry) {
             pEntry->data(0, FILE_IDENTITY_ROLE).value<CFileIdentity>()};
 }
 
-} // namespace
-
-QTreeWidgetItem* CFinderDlg::SelectedFileEntry(CString& strPath) const {
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
-    // Nothing selected, or a group: nothing to act on.
-    if (selected.isEmpty() || selected.front()->data(0, Qt::UserRole).toULongLong() != 0)
-        return nullptr;
-    const QByteArray bytes = selected.front()->data(0, kPathRole).toByteArray();
-    strPath.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return selected.front();
+// A path as the user reads it: its bytes decoded as the file system's names are.
+CString ReadablePath(const CString& strPath) {
+    return QFile::decodeName(QByteArray::fromStdString(strPath)).toStdString();
 }
 
+} // namespace
+
+CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone,
+                           int nListed) {
+    CString strText = CStringFormat("%d of %d files %s.", outcome.nDone, nTotal, pszDone);
+    if (outcome.nGone > 0)
+        strText += outcome.nGone == 1
+                       ? CString(" 1 of them was already gone; its entry has been taken out of "
+                                 "the list.")
+                       : CStringFormat(" %d of them were already gone; their entries have been "
+                                       "taken out of the list.",
+                                       outcome.nGone);
+    if (outcome.failures.empty())
+        return strText;
+    strText += outcome.failures.size() == 1
+                   ? CString("\n\n1 file was left alone:")
+                   : CStringFormat("\n\n%zu files were left alone:", outcome.failures.size());
+    int nShown = 0;
+    for (const CActionFailure& failure : outcome.failures) {
+        if (nShown++ == nListed) {
+            strText += CStringFormat("\n... and %d more.",
+                                     static_cast<int>(outcome.failures.size()) - nListed);
+            break;
+        }
+        strText += "\n" + ReadablePath(failure.strPath) + "\n    " + failure.strReason;
+    }
+    return strText;
+}
+
+std::vector<CFinderDlg::CPendingEntry> CFinderDlg::SelectedFileEntries() const {
+    // Each entry with its place in the tree: groups are numbered as they were added, which is
+    // their order in the tree, and the place in the group is looked up once per entry.
+    struct CPlaced {
+        CPendingEntry pending;
+        int nRow;
+    };
+    std::vector<CPlaced> placed;
+    for (QTreeWidgetItem* pItem : m_tree->selectedItems()) {
+        QTreeWidgetItem* pGroup = pItem->parent();
+        if (!pGroup || pItem->data(0, Qt::UserRole).toULongLong() != 0)
+            continue;
+        placed.push_back(
+            {{pItem, pGroup->data(0, Qt::UserRole).toULongLong(), ActionFileOf(pItem).strPath},
+             pGroup->indexOfChild(pItem)});
+    }
+    std::sort(placed.begin(), placed.end(), [](const CPlaced& a, const CPlaced& b) {
+        return a.pending.nGroup != b.pending.nGroup ? a.pending.nGroup < b.pending.nGroup
+                                                    : a.nRow < b.nRow;
+    });
+    std::vector<CPendingEntry> entries;
+    entries.reserve(placed.size());
+    for (CPlaced& one : placed)
+        entries.push_back(std::move(one.pending));
+    return entries;
+}
+
+QTreeWidgetItem* CFinderDlg::SelectedFileEntry(CString& strPath) const {
+    const std::vector<CPendingEntry> entries = SelectedFileEntries();
+    if (entries.size() != 1)
+        return nullptr;
+    const QByteArray bytes = entries.front().pEntry->data(0, kPathRole).toByteArray();
+    strPath.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return entries.front().pEntry;
+}
+
+bool CFinderDlg::EntryStands(const CPendingEntry& pending, unsigned nResets) const {
+    // A reset deletes every item; otherwise an entry is deleted only by RemoveFileEntry, which
+    // deletes a group's last entry with the group when its count drops to 0.
+    return m_nResets == nResets && pending.nGroup > 0 && pending.nGroup <= m_groups.size() &&
+           m_groups[pending.nGroup - 1].nCount > 0;
+}
 CActionRequest CFinderDlg::ActionRequestFor(const QTreeWidgetItem* pEntry) const {
     CActionRequest request;
     request.file = ActionFileOf(pEntry);
@@ -50,16 +117,113 @@ void CFinderDlg::OnFileLeftItsPlace(QTreeWidgetItem* pEntry) {
     RemoveFileEntry(pEntry);
 }
 
+CBatchOutcome
+CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
+                       const std::function<CActionResult(const CActionRequest&)>& fnAct,
+                       const char* pszDone) {
+    CBatchOutcome outcome;
+    for (const CPendingEntry& pending : entries) {
+        if (m_nResets != nResets)
+            break;
+        if (!EntryStands(pending, nResets)) {
+            // Its group lost every other entry to this action: the file stays, its entry left
+            // with the group.
+            outcome.failures.push_back(
+                {pending.strPath,
+                 "Nothing was done: no other file of its group is left in the list."});
+            continue;
+        }
+        QTreeWidgetItem* pEntry = pending.pEntry;
+        const CActionRequest request = ActionRequestFor(pEntry);
+        CActionResult result;
+        {
+            CRemovalScope removal(m_pRemovals.get(), request.file.strPath);
+            result = fnAct(request);
+            if (result.Succeeded() || result.check == EActionCheck::FileGone)
+                removal.Done(EqualRemainingFile(pEntry));
+        }
+        if (result.check == EActionCheck::FileGone) {
+            ++outcome.nGone;
+            OnFileLeftItsPlace(pEntry);
+        } else if (result.Succeeded()) {
+            ++outcome.nDone;
+            OnFileLeftItsPlace(pEntry);
+        } else {
+            outcome.failures.push_back({request.file.strPath, ActionResultText(result, pszDone)});
+        }
+    }
+    return outcome;
+}
+
+void CFinderDlg::ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone) {
+    CMessageBox::AfxMessageBox(this, FormatBatchSummary(outcome, nTotal, pszDone),
+                               outcome.failures.empty() ? EBoxIcon::Information
+                                                        : EBoxIcon::Warning);
+}
+
 void CFinderDlg::OnDelete() {
-    CString strPath;
-    QTreeWidgetItem* pEntry = SelectedFileEntry(strPath);
+    const std::vector<CPendingEntry> entries = SelectedFileEntries();
+    if (entries.empty())
+        return;
+    if (entries.size() == 1) {
+        CString strPath;
+        OnDeleteOne(SelectedFileEntry(strPath), strPath);
+        return;
+    }
+    const unsigned nResets = m_nResets;
+    const int nTotal = static_cast<int>(entries.size());
+    if (CMessageBox::Question(
+            this, CStringFormat("Are you sure you want to delete the %d selected files?", nTotal),
+            "Confirm") != IDYES)
+        return;
+    if (m_nResets != nResets) {
+        CMessageBox::AfxMessageBox(
+            this, "The results were replaced while the question was open; nothing was deleted.",
+            EBoxIcon::Information);
+        return;
+    }
+    ShowBatchSummary(RemoveEach(entries, nResets, VerifiedDelete, "deleted"), nTotal, "deleted");
+}
+
+void CFinderDlg::OnTrash() {
+    const std::vector<CPendingEntry> entries = SelectedFileEntries();
+    if (entries.empty())
+        return;
+    const unsigned nResets = m_nResets;
+    const int nTotal = static_cast<int>(entries.size());
+    const CString strQuestion =
+        nTotal == 1 ? CString("Are you sure you want to move the selected file to the trash?")
+                    : CStringFormat("Are you sure you want to move the %d selected files to the "
+                                    "trash?",
+                                    nTotal);
+    if (CMessageBox::Question(this, strQuestion, "Confirm") != IDYES)
+        return;
+    if (m_nResets != nResets) {
+        CMessageBox::AfxMessageBox(this,
+                                   "The results were replaced while the question was open; "
+                                   "nothing was moved to the trash.",
+                                   EBoxIcon::Information);
+        return;
+    }
+    const CString strHomeTrash = HomeTrashPath();
+    const CBatchOutcome outcome = RemoveEach(
+        entries, nResets,
+        [&strHomeTrash](const CActionRequest& request) {
+            return VerifiedTrash(request, strHomeTrash);
+        },
+        "moved to the trash");
+    ShowBatchSummary(outcome, nTotal, "moved to the trash");
+}
+
+void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     if (!pEntry)
         return;
     const unsigned nResets = m_nResets;
     // Taken before the question: a reset while it is open deletes the entry and what it holds.
     CActionRequest request = ActionRequestFor(pEntry);
-    if (CMessageBox::Question(this, "Are you sure you want to delete the selected file?",
-                              "Confirm") != IDYES)
+    // The question names the file, so that the user sees what goes.
+    if (CMessageBox::Question(this, "Are you sure you want to delete the selected file?", "Confirm",
+                              ReadablePath(strPath)) != IDYES)
         return;
     const bool bEntryStands = m_nResets == nResets;
     // The group as it stands now: reports may have joined it while the question was open.
@@ -88,7 +252,54 @@ void CFinderDlg::OnDelete() {
         OnFileLeftItsPlace(pEntry);
 }
 
+void CFinderDlg::OnTransferMany(bool bCopy) {
+    const std::vector<CPendingEntry> entries = SelectedFileEntries();
+    const unsigned nResets = m_nResets;
+    const int nTotal = static_cast<int>(entries.size());
+    const char* pszDone = bCopy ? "copied" : "moved";
+    CCopyMoveDlg dlg(this);
+    dlg.m_bCopy = bCopy;
+    dlg.SetBatch(nTotal, [&](const CString& strFolder) {
+        // The dialog is modal, yet the search goes on: a reset while it was open took the
+        // entries away.
+        if (m_nResets != nResets) {
+            CMessageBox::AfxMessageBox(
+                this, "The results were replaced while the dialog was open; nothing was done.",
+                EBoxIcon::Information);
+            return;
+        }
+        const auto targetOf = [&strFolder](const CString& strPath) {
+            return TransferTargetPath(strFolder, strPath);
+        };
+        CBatchOutcome outcome;
+        if (bCopy) {
+            // A copy never changes the tree.
+            for (const CPendingEntry& pending : entries) {
+                const CActionFile file = ActionFileOf(pending.pEntry);
+                const CActionResult result = VerifiedCopy(file, targetOf(file.strPath));
+                if (result.Succeeded())
+                    ++outcome.nDone;
+                else
+                    outcome.failures.push_back({file.strPath, ActionResultText(result, pszDone)});
+            }
+        } else {
+            outcome = RemoveEach(
+                entries, nResets,
+                [&targetOf](const CActionRequest& request) {
+                    return VerifiedMove(request, targetOf(request.file.strPath));
+                },
+                pszDone);
+        }
+        ShowBatchSummary(outcome, nTotal, pszDone);
+    });
+    dlg.DoModal();
+}
+
 void CFinderDlg::OnCopy() {
+    if (SelectedFileEntries().size() > 1) {
+        OnTransferMany(true);
+        return;
+    }
     CString strPath;
     QTreeWidgetItem* pEntry = SelectedFileEntry(strPath);
     if (!pEntry)
@@ -101,6 +312,10 @@ void CFinderDlg::OnCopy() {
 }
 
 void CFinderDlg::OnMove() {
+    if (SelectedFileEntries().size() > 1) {
+        OnTransferMany(false);
+        return;
+    }
     CString strPath;
     QTreeWidgetItem* pEntry = SelectedFileEntry(strPath);
     if (!pEntry)

@@ -11,6 +11,8 @@ bool CFinderDlg::eventFilter(QObject* pWatched, QEvent* pEvent) {
         OnWebLink();
         return true;
     }
+    if (OnResultsEvent(pWatched, pEvent))
+        return true;
     return QDialog::eventFilter(pWatched, pEvent);
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -60,6 +61,9 @@ void CFinderDlg::OnResetResults() {
     m_nDuplicates = 0;
     // Only a running search resets the results, and its method was set before it started.
     m_nResultsMethod = CompareMethod;
+    m_strResultsFolder = m_strFolder;
+    m_bResultsSubfolders = m_bSubfolders;
+    m_bResultsInterrupted = false;
     // The status line keeps its text.
 }
 
@@ -102,6 +106,7 @@ int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strD
         m_groupByFirstPath.insert(QByteArray::fromStdString(strRepresentative), pGroupItem);
     }
     ++m_nDuplicates;
+    FitResultsColumnSoon();
     SetStatus(
         CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
     return 0;
@@ -123,7 +128,10 @@ void CFinderDlg::OnSelChangedResults() {
     // No selection: the buttons keep their state.
     if (selected.isEmpty())
         return;
-    EnableFileActions(GroupIndexOf(selected.front()) == 0);
+    // Group items in a selection are passed over: the actions need one file entry to act on.
+    EnableFileActions(
+        std::any_of(selected.cbegin(), selected.cend(),
+                    [](const QTreeWidgetItem* pItem) { return GroupIndexOf(pItem) == 0; }));
 }
 
 CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {

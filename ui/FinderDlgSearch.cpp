@@ -74,6 +74,7 @@ void CFinderDlg::OnStart() {
     pParams->pRemovals = m_pRemovals;
 
     m_bSearching = true;
+    OnProgressStart();
     try {
         m_pWorker = LaunchWorker(std::move(pParams));
     } catch (const std::exception&) {
@@ -98,15 +99,19 @@ void CFinderDlg::OnPause() {
     if (g_evtRun.IsSet()) {
         pPause->setText(QStringLiteral("Resume"));
         g_evtRun.ResetEvent();
+        OnProgressPaused(true);
     } else {
         pPause->setText(QStringLiteral("Pause"));
         g_evtRun.SetEvent();
+        OnProgressPaused(false);
     }
 }
 
 void CFinderDlg::OnStop() {
     // The request first, then the gate: a paused worker wakes up to a stop already raised.
     CSearchWorkerOwner::RequestStop();
+    if (m_bSearching)
+        m_bResultsInterrupted = true;
     GetDlgItemAs<QPushButton>(*this, IDC_PAUSE)->setText(QStringLiteral("Pause"));
 }
 
@@ -120,11 +125,14 @@ void CFinderDlg::RestoreIdleControls() {
 
 void CFinderDlg::OnSearchFinished(bool bIncomplete) {
     if (m_pWorker) {
+        OnProgressFinished();
         // Delete, Copy and Move keep their state.
         RestoreIdleControls();
         const CString strTotal = CStringFormat("Total Duplicate files: %d", m_nDuplicates);
         SetStatus(strTotal);
         CMessageBox::AfxMessageBox(this, strTotal, EBoxIcon::Information);
+        if (bIncomplete)
+            m_bResultsInterrupted = true;
         if (bIncomplete)
             CMessageBox::AfxMessageBox(this,
                                        "The search ran out of memory and stopped early: files "

@@ -1,5 +1,6 @@
 #include "ui/FolderPicker.h"
 
+#include "platform/PathExists.h"
 #include "ui/MessageBox.h"
 
 #include <QFile>
@@ -24,10 +25,15 @@ int CFolderPicker::Browse(QWidget* pOwner, CString* pstrPath) const {
     if (!pstrPath)
         return BROWSE_NO_PATH;
     const QFileDialog::Options options = DialogOptions() | QFileDialog::ShowDirsOnly;
-    // No starting folder: the browser does not open at the folder the caller's field holds.
-    const QUrl url =
-        FolderSource() ? FolderSource()(pOwner, options)
-                       : QFileDialog::getExistingDirectoryUrl(pOwner, m_strTitle, QUrl(), options);
+    // Opens where the caller's field points, so that a long path need not be clicked through.
+    const CString strStart = BrowseStartFolder(*pstrPath);
+    const QUrl start =
+        strStart.empty()
+            ? QUrl()
+            : QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(strStart)));
+    const QUrl url = FolderSource()
+                         ? FolderSource()(pOwner, options)
+                         : QFileDialog::getExistingDirectoryUrl(pOwner, m_strTitle, start, options);
     if (url.isEmpty())
         return BROWSE_CANCELLED;
     if (!url.isLocalFile())
@@ -46,6 +52,17 @@ void CFolderPicker::SetDialogOptions(QFileDialog::Options options) {
 
 void CFolderPicker::SetFolderSource(FnGetFolder fnGetFolder) {
     FolderSource() = std::move(fnGetFolder);
+}
+
+CString BrowseStartFolder(const CString& strField, const CString& strHome) {
+    CString strFolder = ExpandHomeFolder(strField, strHome);
+    while (!strFolder.empty() && !IsExistingFolder(strFolder)) {
+        const std::size_t nSeparator = strFolder.rfind('/');
+        if (nSeparator == CString::npos)
+            return {};
+        strFolder = nSeparator == 0 ? CString("/") : strFolder.substr(0, nSeparator);
+    }
+    return strFolder;
 }
 
 bool BrowseForFolder(QWidget* pOwner, CString& strFolder) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
+#include "platform/HomeFolder.h"
 
 #include <QFileDialog>
 #include <QUrl>
@@ -26,8 +27,9 @@ public:
 
     CFolderPicker();
 
-    // Shows the browser modally to pOwner. On BROWSE_OK, *pstrPath holds the path; on any other
-    // result it is left as it was. A null pstrPath gives BROWSE_NO_PATH without a window.
+    // Shows the browser modally to pOwner, opened at BrowseStartFolder(*pstrPath). On
+    // BROWSE_OK, *pstrPath holds the path; on any other result it is left as it was. A null
+    // pstrPath gives BROWSE_NO_PATH without a window.
     int Browse(QWidget* pOwner, CString* pstrPath) const;
 
     // Options of every browser shown from now on (tests use the non-native dialog).
@@ -40,6 +42,10 @@ private:
     // Instruction text above the tree; empty, so none is shown.
     QString m_strTitle;
 };
+
+// The folder the browser opens at for a field holding strField: the field's folder (a leading
+// "~" meaning the home folder) or its nearest existing parent; empty when none exists.
+CString BrowseStartFolder(const CString& strField, const CString& strHome = HomeFolder());
 
 // What both "..." buttons do: browse into strFolder and, when the chosen item has no path, tell
 // the user so. Returns true when strFolder holds a newly chosen folder.

@@ -19,9 +19,19 @@ void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor) {
     label.setCursor(hCursor);
 }
 
-bool IsLinkClick(const QLabel& label, const QEvent& event) {
+bool IsLinkClick(QLabel& label, const QEvent& event) {
+    // Marks the label between the second press of a double click and its release.
+    static constexpr const char* DOUBLE_CLICK_PROPERTY = "twinsiftDoubleClick";
+    if (event.type() == QEvent::MouseButtonDblClick) {
+        label.setProperty(DOUBLE_CLICK_PROPERTY, true);
+        return false;
+    }
     if (event.type() != QEvent::MouseButtonRelease)
         return false;
+    if (label.property(DOUBLE_CLICK_PROPERTY).toBool()) {
+        label.setProperty(DOUBLE_CLICK_PROPERTY, false);
+        return false;
+    }
     const auto& mouse = static_cast<const QMouseEvent&>(event);
     return mouse.button() == Qt::LeftButton && label.rect().contains(mouse.position().toPoint());
 }

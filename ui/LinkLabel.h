@@ -18,8 +18,9 @@ inline constexpr QColor kVisitedLinkColor(128, 0, 128);
 // hCursor while the pointer is over the label.
 void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor);
 
-// Whether pEvent is a left click released over the label.
-bool IsLinkClick(const QLabel& label, const QEvent& event);
+// Whether pEvent is a left click released over the label. The release that ends a double click
+// is not one: a double click opens the link once, as its first click did.
+bool IsLinkClick(QLabel& label, const QEvent& event);
 
 // Opens the maker's web address with the desktop's default handler. A failure is not
 // reported: nothing can be done about it here.

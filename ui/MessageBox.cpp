@@ -27,11 +27,12 @@ QMessageBox::Icon ToQtIcon(EBoxIcon icon) {
 } // namespace
 
 int CMessageBox::AfxMessageBox(QWidget* pParent, const CString& strText, EBoxIcon icon) {
-    return Show(pParent, {theApp.AppTitle(), strText, icon, false});
+    return Show(pParent, {theApp.AppTitle(), strText, icon, false, {}});
 }
 
-int CMessageBox::Question(QWidget* pParent, const CString& strText, const CString& strCaption) {
-    return Show(pParent, {strCaption, strText, EBoxIcon::Question, true});
+int CMessageBox::Question(QWidget* pParent, const CString& strText, const CString& strCaption,
+                          const CString& strDetail) {
+    return Show(pParent, {strCaption, strText, EBoxIcon::Question, true, strDetail});
 }
 
 CMessageBox::FnAnswer CMessageBox::SetAnswerer(FnAnswer fnAnswer) {
@@ -46,6 +47,8 @@ int CMessageBox::Show(QWidget* pParent, const CBoxInfo& box) {
     QMessageBox msgBox(ToQtIcon(box.icon), QString::fromUtf8(box.strCaption),
                        QString::fromUtf8(box.strText),
                        box.bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, pParent);
+    if (!box.strDetail.empty())
+        msgBox.setInformativeText(QString::fromUtf8(box.strDetail));
     switch (msgBox.exec()) {
     case QMessageBox::Yes:
         return IDYES;

@@ -25,6 +25,8 @@ struct CBoxInfo {
     EBoxIcon icon = EBoxIcon::Information;
     // True for a Yes/No question, false for a box with an OK button.
     bool bYesNo = false;
+    // A second text under the first, such as the file a question is about; empty for none.
+    CString strDetail;
 };
 
 class CMessageBox {
@@ -34,7 +36,8 @@ public:
     // Information or warning with an OK button; the caption is the application title.
     static int AfxMessageBox(QWidget* pParent, const CString& strText, EBoxIcon icon);
     // A question with Yes and No; returns IDYES or IDNO.
-    static int Question(QWidget* pParent, const CString& strText, const CString& strCaption);
+    static int Question(QWidget* pParent, const CString& strText, const CString& strCaption,
+                        const CString& strDetail = {});
 
     // Installs (or, with an empty function, removes) the answerer; returns the previous one.
     static FnAnswer SetAnswerer(FnAnswer fnAnswer);

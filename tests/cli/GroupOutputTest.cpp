@@ -1,4 +1,4 @@
-#include "cli/GroupOutput.h"
+#include "group/GroupOutput.h"
 
 #include "group/DuplicateGroups.h"
 #include "platform/FileDescriptor.h"

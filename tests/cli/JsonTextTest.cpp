@@ -1,4 +1,4 @@
-#include "cli/JsonText.h"
+#include "group/JsonText.h"
 
 #include "tests/cli/JsonReader.h"
 

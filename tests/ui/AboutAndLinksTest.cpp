@@ -11,8 +11,10 @@
 #include "ui/SearchEvent.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
 
@@ -68,6 +70,28 @@ TEST_F(AboutAndLinksTest, ClickOpensTheSiteAndTurnsTheLinkPurple) {
     // A right click is no link click.
     QTest::mouseClick(&MainLink(), Qt::RightButton);
     EXPECT_EQ(m_urls.m_urls.size(), 1u);
+}
+
+TEST_F(AboutAndLinksTest, DoubleClickOpensTheSiteOnce) {
+    // A double click as the window system delivers it: press, release, the second press with
+    // its double-click event, release.
+    const auto doubleClick = [this] {
+        QLabel& link = MainLink();
+        const QPoint pt = link.rect().center();
+        QTest::mouseClick(&link, Qt::LeftButton, {}, pt);
+        QTest::mousePress(&link, Qt::LeftButton, {}, pt);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(pt), link.mapToGlobal(QPointF(pt)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&link, &dbl);
+        QTest::mouseRelease(&link, Qt::LeftButton, {}, pt);
+    };
+    doubleClick();
+    EXPECT_EQ(m_urls.m_urls.size(), 1u);
+    doubleClick();
+    EXPECT_EQ(m_urls.m_urls.size(), 2u);
+    // A single click after it opens the site again.
+    QTest::mouseClick(&MainLink(), Qt::LeftButton);
+    EXPECT_EQ(m_urls.m_urls.size(), 3u);
 }
 
 TEST_F(AboutAndLinksTest, AboutBoxHasItsOwnLink) {

@@ -133,6 +133,8 @@ TEST_F(FileActionsTest, DeleteAsksAndRemovesFileThenEntry) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].strText, "Are you sure you want to delete the selected file?");
     EXPECT_EQ(boxes.Boxes()[0].strCaption, "Confirm");
+    // The file is named under the question.
+    EXPECT_EQ(boxes.Boxes()[0].strDetail, m_strA2);
     EXPECT_TRUE(Exists(m_strA2));
     EXPECT_EQ(Group(0)->childCount(), 3);
 

@@ -117,4 +117,40 @@ TEST_F(FolderPickerTest, BrowseButtonFillsTheFolderOrWarns) {
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
+TEST_F(FolderPickerTest, StartFolderIsTheFieldsFolderOrItsNearestExistingParent) {
+    const std::string strDeep = m_dir.MakeDir("a/b");
+    const std::string strFile = m_dir.WriteFile("a/file.txt", "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {strDeep, strDeep},
+        {strDeep + "/missing/more", strDeep},
+        {strFile, m_dir / "a"},
+        {strFile + "/below", m_dir / "a"},
+        {"~", m_dir.Path()},
+        {"~/a/b/gone", strDeep},
+        {"/no-such-folder-anywhere/x", "/"},
+        {"", ""},
+        {"relative-and-missing", ""},
+    };
+    for (const auto& [strField, strExpected] : cases)
+        EXPECT_EQ(BrowseStartFolder(strField, m_dir.Path()), strExpected) << strField;
+}
+
+TEST_F(FolderPickerTest, RealFolderDialogOpensAtTheFieldsFolder) {
+    const std::string strFolder = m_dir.MakeDir("start/here");
+    CModalDriver driver;
+    std::string strShown;
+    driver.Then([&](QWidget* pModal) {
+        auto* pDialog = qobject_cast<QFileDialog*>(pModal);
+        if (!pDialog)
+            return false;
+        strShown = pDialog->directory().absolutePath().toStdString();
+        pDialog->reject();
+        return true;
+    });
+    CString strPath = strFolder + "/not-yet-made";
+    EXPECT_EQ(CFolderPicker().Browse(nullptr, &strPath), BROWSE_CANCELLED);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(strShown, strFolder);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +102,52 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
             return !m_pDlg->IsSearching();
         }));
         EXPECT_GT(nDeletedWhilePaused, 4);
+
+        const auto fresh = RunSearch(strRoot, true, nMethod);
+        EXPECT_EQ(TreeGroups(*m_pDlg), ReportedOrderedGroups(fresh));
+        ASSERT_FALSE(ReportedOrderedGroups(fresh).empty());
+    }
+}
+
+// One Delete of many selected entries during the search: the representative of every group
+// and the last entry of every third, each removal announced to the worker in turn.
+TEST_F(RemoveDuringSearchTest, OneDeleteOfManySelectedEntriesKeepsTheSearchRight) {
+    const std::pair<int, int> methods[] = {
+        {IDC_BY_NAME, METHOD_NAME},
+        {IDC_BY_BYTES, METHOD_BYTES},
+    };
+    for (const auto& [nButton, nMethod] : methods) {
+        SCOPED_TRACE(nMethod);
+        CBoxRecorder boxes;
+        const std::string strRoot = MakeTree("many" + std::to_string(nMethod));
+        SetFolderText(*m_pDlg, strRoot);
+        GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
+        Click(*m_pDlg, nButton);
+        Click(*m_pDlg, IDC_START);
+        ASSERT_TRUE(WaitUntil([&] { return m_pTree->topLevelItemCount() >= 5; }));
+
+        Click(*m_pDlg, IDC_PAUSE);
+        m_pTree->clearSelection();
+        int nSelected = 0;
+        for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* pGroup = m_pTree->topLevelItem(i);
+            pGroup->child(0)->setSelected(true);
+            ++nSelected;
+            if (i % 3 == 0 && pGroup->childCount() > 2) {
+                pGroup->child(pGroup->childCount() - 1)->setSelected(true);
+                ++nSelected;
+            }
+        }
+        boxes.PresetAnswer(IDYES);
+        Click(*m_pDlg, IDC_DELETE);
+        // The search may have ended before the pause (its notice comes first then).
+        const std::vector<std::string> texts = boxes.Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(),
+                            CStringFormat("%d of %d files deleted.", nSelected, nSelected)),
+                  texts.end())
+            << testing::PrintToString(texts);
+        Click(*m_pDlg, IDC_PAUSE);
+        ASSERT_TRUE(WaitUntil([&] { return !m_pDlg->IsSearching(); }));
 
         const auto fresh = RunSearch(strRoot, true, nMethod);
         EXPECT_EQ(TreeGroups(*m_pDlg), ReportedOrderedGroups(fresh));

@@ -1,7 +1,8 @@
 // Runs the real main window on the current display, searches a folder through its controls,
-// and prints "READY <width>x<height>+<x>+<y>" with the window's place on the screen once the
-// search has finished, so that scripts/screenshot can take its picture. Arguments: the folder
-// and the identifier of the method's radio button.
+// selects the duplicates, and prints "READY
+// <width>x<height>+<x>+<y>" with the window's place on the screen once the search has finished, so
+// that scripts/screenshot can take its picture. Arguments: the folder and the identifier of the
+// method's radio button.
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
         if (pTree->topLevelItemCount() > 0 && pTree->topLevelItem(0)->childCount() > 1)
             pTree->setCurrentItem(pTree->topLevelItem(0)->child(1));
         pTree->setFocus();
+        // Every duplicate selected, as when a person is about to clean up (the script opens
+        // the context menu over the tree with a real right-click).
+        dlg.SelectDuplicates();
         QTimer::singleShot(500, &dlg, [&] {
             const QRect rect = dlg.frameGeometry();
             std::printf("READY %dx%d+%d+%d\n", rect.width(), rect.height(), rect.x(), rect.y());

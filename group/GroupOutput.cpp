@@ -1,7 +1,7 @@
-#include "cli/GroupOutput.h"
+#include "group/GroupOutput.h"
 
-#include "cli/CliOptions.h"
-#include "cli/JsonText.h"
+#include "engine/MethodName.h"
+#include "group/JsonText.h"
 #include "platform/LongPath.h"
 
 #include <cerrno>
@@ -105,4 +105,38 @@ void WriteGroupsJson(std::ostream& out, const CSearchSummary& summary,
     }
     out << (bFirstGroup ? "]\n" : "\n  ]\n");
     out << "}\n";
+}
+
+namespace {
+
+void WriteCsvPath(std::ostream& out, const CString& strPath) {
+    out << '"';
+    for (const char ch : strPath) {
+        if (ch == '"')
+            out << '"';
+        out << ch;
+    }
+    out << '"';
+}
+
+} // namespace
+
+void WriteGroupsCsv(std::ostream& out, const CDuplicateGroups& groups, const FileSizeFn& fnSize) {
+    out << "group,size,path\n";
+    std::size_t nGroup = 0;
+    for (const CDuplicateGroup& group : groups.Groups()) {
+        ++nGroup;
+        const auto nSize = fnSize(group.strRepresentative);
+        const auto writeRow = [&](const CString& strPath) {
+            out << nGroup << ',';
+            if (nSize)
+                out << *nSize;
+            out << ',';
+            WriteCsvPath(out, strPath);
+            out << '\n';
+        };
+        writeRow(group.strRepresentative);
+        for (const CString& strDuplicate : group.duplicates)
+            writeRow(strDuplicate);
+    }
 }

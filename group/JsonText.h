@@ -1,4 +1,4 @@
-// The pieces of JSON text that twinsift-cli writes: strings and paths.
+// The pieces of JSON text that the results are written in: strings and paths.
 //
 // Paths are bytes. A path that is valid UTF-8 becomes a JSON string; any other path becomes
 // an object {"hex": "..."} with its bytes in lowercase hexadecimal, so that no path is

@@ -1,5 +1,5 @@
-// Writes the groups of a search: as text in the layout duplicate finders share, or as one
-// JSON document.
+// Writes the groups of a search: as text in the layout duplicate finders share, as one JSON
+// document, or as CSV.
 #pragma once
 
 #include "group/DuplicateGroups.h"
@@ -56,3 +56,9 @@ std::optional<std::int64_t> CurrentFileSize(const CString& strPath);
 // representative's size and its files (representative first). Paths follow JsonPath.
 void WriteGroupsJson(std::ostream& out, const CSearchSummary& summary,
                      const CDuplicateGroups& groups, const FileSizeFn& fnSize = CurrentFileSize);
+
+// CSV: a header line "group,size,path", then one line per file, representative first: the
+// group's number (from 1), its representative's size (empty when it cannot be had) and the
+// path in double quotes (a quote in it doubled). The path's bytes are written as they are.
+void WriteGroupsCsv(std::ostream& out, const CDuplicateGroups& groups,
+                    const FileSizeFn& fnSize = CurrentFileSize);
