@@ -53,7 +53,10 @@ CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char*
                                      static_cast<int>(outcome.failures.size()) - nListed);
             break;
         }
-        strText += "\n" + ReadablePath(failure.strPath) + "\n    " + failure.strReason;
+        strText += '\n';
+        strText += ReadablePath(failure.strPath);
+        strText += "\n    ";
+        strText += failure.strReason;
     }
     return strText;
 }

@@ -8,6 +8,7 @@
 #include "res/ResourceIds.h"
 #include "search/SearchMessages.h"
 #include "tests/cli/JsonReader.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/CopyMoveDlg.h"
@@ -74,7 +75,7 @@ TEST(BatchSummary, CountsAndListsWhatWasLeftAlone) {
     CBatchOutcome failed{1, 0, {{"/x/a", "Reason one."}, {"/y/b", "Reason two."}}};
     CBatchOutcome many{0, 0, {}};
     for (int i = 0; i < 5; ++i)
-        many.failures.push_back({"/f" + std::to_string(i), "R."});
+        many.failures.push_back({NumberedName("/f", i), "R."});
     const struct {
         const CBatchOutcome* pOutcome;
         int nTotal;
@@ -306,7 +307,7 @@ TEST_F(ManyFilesTest, EveryFileOfAGroupSelectedKeepsTheLastOne) {
         SCOPED_TRACE(nMethod);
         CompareMethod = nMethod;
         Reset();
-        const auto groups = MakeGroups(1, 3, "m" + std::to_string(nMethod) + "_");
+        const auto groups = MakeGroups(1, 3, NumberedName("m", nMethod) + "_");
         m_pTree->expandAll();
         m_pTree->selectAll();
         CBoxRecorder boxes;
@@ -592,7 +593,7 @@ TEST_F(ManyFilesTest, ProgressIsBusyWhileCountingThenCountsScannedFiles) {
     };
     const auto scanned = [this](int nFiles) {
         for (int i = 0; i < nFiles; ++i)
-            SendSearchMessage(*m_pDlg, CSearchMessage(UWM_FILE_SCANNED, "/x/" + std::to_string(i)));
+            SendSearchMessage(*m_pDlg, CSearchMessage(UWM_FILE_SCANNED, NumberedName("/x/", i)));
     };
     // Before the count: busy (no end known), however many files are scanned.
     reset(0);
@@ -627,7 +628,7 @@ TEST_F(ManyFilesTest, ProgressIsBusyWhileCountingThenCountsScannedFiles) {
 
 TEST_F(ManyFilesTest, ProgressSaysPausedWhilePaused) {
     for (int i = 0; i < 50; ++i)
-        m_dir.WriteFile("p/f" + std::to_string(i), "same");
+        m_dir.WriteFile(NumberedName("p/f", i), "same");
     auto* pBar = GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS);
     CBoxRecorder boxes;
     SetFolderText(*m_pDlg, m_dir / "p");
