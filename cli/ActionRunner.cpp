@@ -8,22 +8,9 @@
 
 namespace {
 
+// The word of the action log: the option's name, but "move" for --move-to.
 const char* Verb(EAction action) {
-    switch (action) {
-    case EAction::Delete:
-        return "delete";
-    case EAction::Trash:
-        return "trash";
-    case EAction::Link:
-        return "link";
-    case EAction::Reflink:
-        return "reflink";
-    case EAction::MoveTo:
-        return "move";
-    case EAction::None:
-        break;
-    }
-    return "";
+    return action == EAction::MoveTo ? "move" : ActionName(action);
 }
 
 // The past participle ActionResultText puts after "could not be".
