@@ -178,24 +178,38 @@ CString TemporaryLinkName(const CString& strName, std::uint64_t nInode, unsigned
                          static_cast<unsigned long long>(nInode), nAttempt);
 }
 
-} // namespace
-
-CActionResult VerifiedLink(const CActionRequest& request) {
+// The two files a link or a reflink joins, both checked to be the files the search saw: the
+// file acted on (its path resolved and opened) and the kept file (opened).
+struct CJoinedFiles {
     CResolvedPath resolved;
-    if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
-        return result;
+    CFileDescriptor fileFd;
     CResolvedPath kept;
     CFileDescriptor keptFd;
     CFileIdentity keptNow;
-    if (const CActionResult result = OpenKept(request, kept, keptFd, keptNow); !result.Succeeded())
+};
+
+CActionResult OpenBothChecked(const CActionRequest& request, CJoinedFiles& files) {
+    if (const CActionResult result = CheckIdentity(request.file, files.resolved);
+        !result.Succeeded())
         return result;
+    if (const CActionResult result = OpenKept(request, files.kept, files.keptFd, files.keptNow);
+        !result.Succeeded())
+        return result;
+    return OpenChecked(request.file, files.resolved, files.fileFd);
+}
+
+} // namespace
+
+CActionResult VerifiedLink(const CActionRequest& request) {
+    CJoinedFiles files;
+    if (const CActionResult result = OpenBothChecked(request, files); !result.Succeeded())
+        return result;
+    const CResolvedPath& resolved = files.resolved;
+    const CResolvedPath& kept = files.kept;
+    const CFileIdentity& keptNow = files.keptNow;
     {
-        CFileDescriptor fileFd;
-        if (const CActionResult result = OpenChecked(request.file, resolved, fileFd);
-            !result.Succeeded())
-            return result;
-        CFileHandle file(fileFd.Release());
-        CFileHandle keptFile(keptFd.Release());
+        CFileHandle file(files.fileFd.Release());
+        CFileHandle keptFile(files.keptFd.Release());
         if (!SameBytes(file, keptFile))
             return Fail(EActionCheck::NoOtherCopy);
     }
@@ -230,20 +244,11 @@ CActionResult VerifiedLink(const CActionRequest& request) {
 }
 
 CActionResult VerifiedReflink(const CActionRequest& request) {
-    CResolvedPath resolved;
-    if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
-        return result;
-    CResolvedPath kept;
-    CFileDescriptor keptFd;
-    CFileIdentity keptNow;
-    if (const CActionResult result = OpenKept(request, kept, keptFd, keptNow); !result.Succeeded())
-        return result;
-    CFileDescriptor fileFd;
-    if (const CActionResult result = OpenChecked(request.file, resolved, fileFd);
-        !result.Succeeded())
+    CJoinedFiles files;
+    if (const CActionResult result = OpenBothChecked(request, files); !result.Succeeded())
         return result;
     const CDedupeResult dedupe =
-        DedupeWholeFile(keptFd.Get(), fileFd.Get(), request.file.identity.nSize);
+        DedupeWholeFile(files.keptFd.Get(), files.fileFd.Get(), request.file.identity.nSize);
     switch (dedupe.outcome) {
     case EDedupeOutcome::Shared:
         return {};
