@@ -21,3 +21,18 @@ void SplitPath(const CString& strPath, CString& strFolder, CString& strName) {
         strFolder.assign(strPath, 0, nSeparator);
     strName.assign(strPath, nSeparator + 1, CString::npos);
 }
+
+std::vector<CString> PathComponents(const CString& strPath) {
+    std::vector<CString> components;
+    std::size_t nPos = 0;
+    while (nPos < strPath.size()) {
+        std::size_t nEnd = nPos;
+        while (nEnd < strPath.size() && !IsPathSeparator(strPath[nEnd]))
+            ++nEnd;
+        CString strPart = strPath.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (!strPart.empty() && strPart != ".")
+            components.push_back(std::move(strPart));
+    }
+    return components;
+}

@@ -11,6 +11,8 @@ inline constexpr bool IsPathSeparator(char ch) {
 
 #include "platform/ByteString.h"
 
+#include <vector>
+
 // folder + separator + name, with no second separator when the folder already ends in one
 // (a file-system root such as "/").
 CString JoinPath(const CString& strFolder, const CString& strName);
@@ -18,3 +20,7 @@ CString JoinPath(const CString& strFolder, const CString& strName);
 // The folder part and the last component of a path: "/a/b" gives "/a" and "b", "/b" gives "/"
 // and "b", a bare "b" gives "." and "b". A path that ends in a separator gives an empty name.
 void SplitPath(const CString& strPath, CString& strFolder, CString& strName);
+
+// The components of a path in order, without the empty ones and "." ("/a//./b/" gives "a" and
+// "b"); ".." is kept for the caller to judge.
+std::vector<CString> PathComponents(const CString& strPath);

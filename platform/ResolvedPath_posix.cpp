@@ -48,15 +48,7 @@ int WalkFolderNoLinks(const CString& strFolder, CFileDescriptor& fd) {
     CFileDescriptor current(open(bAbsolute ? "/" : ".", FOLDER_OPEN_FLAGS));
     if (!current)
         return errno;
-    std::size_t nPos = 0;
-    while (nPos < strFolder.size()) {
-        std::size_t nEnd = strFolder.find('/', nPos);
-        if (nEnd == CString::npos)
-            nEnd = strFolder.size();
-        const CString strPart = strFolder.substr(nPos, nEnd - nPos);
-        nPos = nEnd + 1;
-        if (strPart.empty() || strPart == ".")
-            continue;
+    for (const CString& strPart : PathComponents(strFolder)) {
         // A link is never followed: it fails to open as a folder, or opens as itself and
         // fails the check below.
         CFileDescriptor next(

@@ -45,15 +45,7 @@ int MountKeyAt(int nFolder, const char* pszName, int nFlags, CMountKey& key) {
 CString AbsolutePath(const CString& strPath) {
     const CString strFull = MakeAbsolutePath(strPath);
     CString strResult;
-    std::size_t nPos = 0;
-    while (nPos <= strFull.size()) {
-        std::size_t nEnd = strFull.find(g_chPathSeparator, nPos);
-        if (nEnd == CString::npos)
-            nEnd = strFull.size();
-        const CString strPart = strFull.substr(nPos, nEnd - nPos);
-        nPos = nEnd + 1;
-        if (strPart.empty() || strPart == ".")
-            continue;
+    for (const CString& strPart : PathComponents(strFull)) {
         if (strPart == "..") {
             const std::size_t nLast = strResult.rfind(g_chPathSeparator);
             strResult.erase(nLast == CString::npos ? 0 : nLast);

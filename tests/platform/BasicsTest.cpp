@@ -10,6 +10,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,15 @@ TEST(PathSeparator, SplitsFolderAndLastName) {
         EXPECT_EQ(strFolder, c.pszFolder) << c.pszPath;
         EXPECT_EQ(strName, c.pszName) << c.pszPath;
     }
+}
+
+TEST(PathComponents, SkipsEmptyAndDotKeepsDotDotAndBackslashes) {
+    const std::pair<const char*, std::vector<CString>> cases[] = {
+        {"/a//./b/", {"a", "b"}},  {"a/../b", {"a", "..", "b"}}, {"/", {}}, {"", {}},
+        {"a\\b/c", {"a\\b", "c"}},
+    };
+    for (const auto& [pszPath, expected] : cases)
+        EXPECT_EQ(PathComponents(pszPath), expected) << pszPath;
 }
 
 } // namespace
