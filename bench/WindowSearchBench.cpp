@@ -5,7 +5,8 @@
 //   twinsift_windowbench FOLDER METHOD-BUTTON-ID [quick]
 //
 // With "quick", the window's Quick search runs instead of its ordinary search.
-// Prints "window_seconds <s> longest_gap_ms <ms> duplicates <n>".
+// Prints "window_seconds <s> longest_gap_ms <ms> duplicates <n> ui_cpu_seconds <s>", the last
+// being the CPU time the window's own thread spent from Start to the final box.
 //
 // With TWINSIFT_BENCH_TRASH=N it then times the clean-up from the window: "Select Duplicates"
 // on the whole result, and "Move to Trash" of the first N selected entries (into a trash under
@@ -13,6 +14,7 @@
 // "select_ms <ms> select_selected <n> trash_ms <ms> trashed <n>". Each is one call on the
 // event loop's thread, so its time is the longest the loop went unanswered. The trashed files
 // are put back in their places afterwards, so the corpus stays as it was.
+#include "platform/Process.h"
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
@@ -107,8 +109,11 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer clock;
     double dSeconds = 0;
+    double dCpuAtStart = 0;
+    double dCpuSeconds = 0;
     CMessageBox::SetAnswerer([&](const CBoxInfo&) {
         dSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        dCpuSeconds = ThreadCpuSeconds() - dCpuAtStart;
         QTimer::singleShot(0, &app, &QApplication::quit);
         return static_cast<int>(IDOK);
     });
@@ -130,11 +135,13 @@ int main(int argc, char** argv) {
         nLastTick = nNow;
     });
     clock.start();
+    dCpuAtStart = ThreadCpuSeconds();
     ticker.start(5);
     GetDlgItemAs<QAbstractButton>(dlg, IDC_START)->click();
     app.exec();
-    std::printf("window_seconds %.3f longest_gap_ms %.1f duplicates %d\n", dSeconds,
-                static_cast<double>(nLongestGap) / 1e6, dlg.DuplicateCount());
+    std::printf("window_seconds %.3f longest_gap_ms %.1f duplicates %d ui_cpu_seconds %.3f\n",
+                dSeconds, static_cast<double>(nLongestGap) / 1e6, dlg.DuplicateCount(),
+                dCpuSeconds);
     if (const char* pszTrash = std::getenv("TWINSIFT_BENCH_TRASH"))
         return CleanUp(dlg, std::atoi(pszTrash));
     return 0;

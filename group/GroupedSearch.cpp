@@ -167,11 +167,14 @@ void CGroupedRun::Report(Family family) const {
     if (!m_progress.fnGroup || family.size() < 2)
         return;
     std::sort(family.begin(), family.end());
-    std::vector<CString> duplicates;
+    const auto fileAt = [this](std::size_t nFile) {
+        return CGroupedFile{m_files.Path(nFile), m_files[nFile].Identity()};
+    };
+    std::vector<CGroupedFile> duplicates;
     duplicates.reserve(family.size() - 1);
     for (std::size_t i = 1; i < family.size(); ++i)
-        duplicates.push_back(m_files.Path(family[i]));
-    m_progress.fnGroup(m_files.Path(family.front()), duplicates);
+        duplicates.push_back(fileAt(family[i]));
+    m_progress.fnGroup(fileAt(family.front()), duplicates);
 }
 
 std::vector<Family> CGroupedRun::ByName() const {

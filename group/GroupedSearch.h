@@ -20,12 +20,19 @@
 #include "group/DuplicateGroups.h"
 #include "group/TreeWalk.h"
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// A file of a decided group: its full path and the file the walk saw there.
+struct CGroupedFile {
+    CString strPath;
+    CFileIdentity identity;
+};
 
 // Shared between the engine and the thread that shows its progress and stops it.
 struct CGroupedProgress {
@@ -47,7 +54,8 @@ struct CGroupedProgress {
         fnWalked;
     // Called for every group as soon as it is decided, possibly on several threads at once:
     // the representative (the group's first file in walk order) and its duplicates in walk order.
-    std::function<void(const CString& strRepresentative, const std::vector<CString>& duplicates)>
+    std::function<void(const CGroupedFile& representative,
+                       const std::vector<CGroupedFile>& duplicates)>
         fnGroup;
 };
 

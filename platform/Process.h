@@ -6,3 +6,5 @@
 void UseOneHeapForAllThreads();
 // Whether standard error is a terminal (a person watching, who can be shown progress).
 bool StandardErrorIsTerminal();
+// CPU time the calling thread has used so far, in seconds.
+double ThreadCpuSeconds();

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 void UseOneHeapForAllThreads() {
@@ -9,4 +10,11 @@ void UseOneHeapForAllThreads() {
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }

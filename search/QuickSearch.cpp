@@ -27,10 +27,17 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
             for (std::size_t i = 0; i < nFiles; ++i)
                 target.Post(CSearchMessage(UWM_FILE_SCANNED, fnPath(i)));
         };
-        progress.fnGroup = [&target](const CString& strRepresentative,
-                                     const std::vector<CString>& duplicates) {
-            for (const CString& strDuplicate : duplicates)
-                target.Post(CSearchMessage(UWM_DUPLICATE_FOUND, strRepresentative, strDuplicate));
+        // Each report carries the identities the walk recorded, as the worker's reports do, so
+        // the window need not ask the disk about every entry.
+        progress.fnGroup = [&target](const CGroupedFile& representative,
+                                     const std::vector<CGroupedFile>& duplicates) {
+            for (const CGroupedFile& duplicate : duplicates) {
+                CSearchMessage found(UWM_DUPLICATE_FOUND, representative.strPath,
+                                     duplicate.strPath);
+                found.idWParam = representative.identity;
+                found.idLParam = duplicate.identity;
+                target.Post(std::move(found));
+            }
         };
         const CGroupedResult result = RunGroupedSearch(
             pParams->strFolder, pParams->bRecursive, CompareMethod, progress, pParams->bHardLinks);

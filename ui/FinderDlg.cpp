@@ -70,6 +70,15 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
         m_tree->setColumnWidth(0, std::max(m_tree->columnWidth(0), m_tree->viewport()->width()));
     });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this] { FitResultsColumnSoon(); });
+    // Reports that come one at a time would repaint the tree for each; it is repainted at most
+    // this often while they come (see HoldResultsPaint).
+    m_pPaintTimer = new QTimer(this);
+    m_pPaintTimer->setSingleShot(true);
+    m_pPaintTimer->setInterval(80);
+    connect(m_pPaintTimer, &QTimer::timeout, this, [this] { ReleaseResultsPaint(); });
+    m_pDrainTimer = new QTimer(this);
+    m_pDrainTimer->setSingleShot(true);
+    connect(m_pDrainTimer, &QTimer::timeout, this, [this] { OnSearchWake(); });
     m_tree->setColumnWidth(0, m_tree->viewport()->width());
     BuildResultsMenu();
     AnchorControls();
@@ -114,6 +123,21 @@ void CFinderDlg::resizeEvent(QResizeEvent* pEvent) {
         }
         control.pWidget->setGeometry(rc);
     }
+}
+
+void CFinderDlg::HoldResultsPaint() {
+    if (m_pPaintTimer->isActive())
+        return;
+    // What comes is painted together when the timer lets the tree go.
+    m_tree->viewport()->setUpdatesEnabled(false);
+    m_pPaintTimer->start();
+}
+
+void CFinderDlg::ReleaseResultsPaint() {
+    m_pPaintTimer->stop();
+    ShowPendingGroups();
+    // Enabling updates repaints the whole view.
+    m_tree->viewport()->setUpdatesEnabled(true);
 }
 
 void CFinderDlg::FitResultsColumnSoon() {
@@ -212,7 +236,7 @@ void CFinderDlg::EnableFileActions(bool bEnable) {
 
 bool CFinderDlg::event(QEvent* pEvent) {
     if (pEvent->type() == CDialogMessageTarget::kWakeEvent) {
-        DrainSearchMessages();
+        OnSearchWake();
         return true;
     }
     if (!CSearchEvent::IsSearchEvent(pEvent->type()))
@@ -220,10 +244,30 @@ bool CFinderDlg::event(QEvent* pEvent) {
     // The event, and with it the message, is destroyed by Qt after this returns; for a sent
     // message that lets the waiting worker go on.
     OnSearchMessage(static_cast<CSearchEvent*>(pEvent)->Message());
+    // A message that comes alone is shown at once.
+    ShowPendingGroups();
+    ShowDuplicateCount();
     return true;
 }
 
-void CFinderDlg::DrainSearchMessages() {
+void CFinderDlg::OnSearchWake() {
+    // A search that reports one file at a time would otherwise wake the window for every
+    // file: after the queue ran dry, the next drain waits a little, and what comes meanwhile is
+    // handled together. The target posts no other wake-up until a drain finds it empty.
+    const qint64 nSinceDry = m_clockQueueDry.isValid() ? m_clockQueueDry.elapsed() : DRAIN_GAP_MS;
+    if (nSinceDry < DRAIN_GAP_MS) {
+        if (!m_pDrainTimer->isActive())
+            m_pDrainTimer->start(static_cast<int>(DRAIN_GAP_MS - nSinceDry));
+        return;
+    }
+    if (DrainSearchMessages())
+        m_clockQueueDry.start();
+    else
+        m_clockQueueDry.invalidate();
+    ShowDuplicateCount();
+}
+
+bool CFinderDlg::DrainSearchMessages() {
     // A few milliseconds of reports at a time; then the event loop gets its turn, and a new
     // wake-up brings the rest.
     constexpr qint64 kBudgetNs = 8'000'000;
@@ -233,17 +277,25 @@ void CFinderDlg::DrainSearchMessages() {
         // Looked up anew each time: a handler may end the search and release its target.
         const std::shared_ptr<CDialogMessageTarget> pTarget = m_pTarget;
         if (!pTarget)
-            return;
+            return true;
         if (clock.nsecsElapsed() > kBudgetNs) {
             QCoreApplication::postEvent(this, new QEvent(CDialogMessageTarget::kWakeEvent));
-            return;
+            return false;
         }
         const std::unique_ptr<CSearchMessage> pMsg = pTarget->TakeNext();
         if (!pMsg)
-            return;
+            return true;
         OnSearchMessage(*pMsg);
         // pMsg is destroyed here: a sent message is handled.
     }
+}
+
+void CFinderDlg::ShowDuplicateCount() {
+    if (!m_bCountToShow)
+        return;
+    m_bCountToShow = false;
+    SetStatus(
+        CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
 }
 
 void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {

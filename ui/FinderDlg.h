@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QMetaType>
@@ -77,6 +78,9 @@ inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;
 
 Q_DECLARE_METATYPE(CFileIdentity)
 
+// How long the window lets search messages gather after it found none waiting, in ms.
+inline constexpr qint64 DRAIN_GAP_MS = 10;
+
 class CFinderDlg : public QDialog {
 public:
     explicit CFinderDlg(QWidget* pParent = nullptr);
@@ -122,6 +126,10 @@ private:
     void OnInitDialog();
     // Records which controls follow a resize of the window, and lets it be resized.
     void AnchorControls();
+    // While reports come in, the tree is painted at most every few tens of milliseconds instead
+    // of once per report: the first report holds its painting, a timer lets it go.
+    void HoldResultsPaint();
+    void ReleaseResultsPaint();
     // Fits the result column to its widest entry shortly, so that long paths scroll sideways.
     void FitResultsColumnSoon();
     // Accessible names, the folder label's buddy, and Tab to the method buttons.
@@ -152,10 +160,16 @@ private:
     // The controls of the idle state (after a search, or when none could be started).
     void RestoreIdleControls();
 
-    // Handles the messages the search target has queued, in order, for a few milliseconds.
-    void DrainSearchMessages();
+    // The search target has messages: drains them now, or shortly when it ran dry a moment ago.
+    void OnSearchWake();
+    // Handles the messages the search target has queued, in order, for a few milliseconds;
+    // true when it found the queue empty (or no search), false when it left some for later.
+    bool DrainSearchMessages();
     // Hands one search message to its handler.
     void OnSearchMessage(const CSearchMessage& msg);
+    // Shows the running count of duplicates in the status line, when reports have changed it
+    // since it was last shown.
+    void ShowDuplicateCount();
 
     // Result tree.
     void OnResetResults();
@@ -165,6 +179,8 @@ private:
                          const CFileIdentity& idRepresentative = {},
                          const CFileIdentity& idDuplicate = {});
     void OnSelChangedResults();
+    // Adds the groups made since the tree was last painted to the tree, in the order made.
+    void ShowPendingGroups();
     // Drops the group's lookup entry for its current first file entry.
     void UnmapGroup(QTreeWidgetItem* pGroup);
 
@@ -245,6 +261,12 @@ private:
     QProgressBar* m_pProgress = nullptr;
     // Fits the result column to its entries a moment after they change (see FitResultsColumnSoon).
     QTimer* m_pColumnTimer = nullptr;
+    // Lets the held painting of the tree go (see HoldResultsPaint).
+    QTimer* m_pPaintTimer = nullptr;
+    // The next drain of a target that ran dry a moment ago (see OnSearchWake), and when it ran
+    // dry (invalid when the last drain left messages).
+    QTimer* m_pDrainTimer = nullptr;
+    QElapsedTimer m_clockQueueDry;
     // The dialog's size as its template makes it, and the geometry of every control that
     // follows a resize as the template places it.
     QSize m_sizeTemplate;
@@ -275,6 +297,8 @@ private:
     bool m_bLinkVisited = false;
     QCursor m_hHandCursor;
     std::vector<GroupInfo> m_groups;
+    // New groups, complete, waiting to join the tree together (see ShowPendingGroups).
+    std::vector<std::unique_ptr<QTreeWidgetItem>> m_pendingGroups;
     // Each group item by the path bytes of its first file entry, so that a report finds its
     // group without walking them all. Kept wherever a first entry changes: a new group, the
     // removal of a representative entry or of a group, a reset.
@@ -284,6 +308,8 @@ private:
     // it made before it heard of the removal is filed under it.
     QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
+    // Reports have been handled since the status line last showed m_nDuplicates.
+    bool m_bCountToShow = false;
     // The comparison method of the search whose results the tree holds.
     int m_nResultsMethod = 0;
     // The folder and subfolder option of that search, and whether it ended before its end.

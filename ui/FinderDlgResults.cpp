@@ -53,6 +53,7 @@ CString FormatGroupLabel(int nCount, std::uint64_t dwSize) {
 }
 
 void CFinderDlg::OnResetResults() {
+    m_pendingGroups.clear();
     m_tree->clear();
     m_groups.clear();
     m_groupByFirstPath.clear();
@@ -70,6 +71,7 @@ void CFinderDlg::OnResetResults() {
 int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strDuplicate,
                                  const CFileIdentity& idReported,
                                  const CFileIdentity& idDuplicate) {
+    HoldResultsPaint();
     // A report about a representative removed since the worker made it belongs to the file
     // that took its place (whose identity is then taken anew).
     CString strRepresentative = strReported;
@@ -81,7 +83,9 @@ int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strD
         strRepresentative.assign(it.value().constData(), static_cast<std::size_t>(it->size()));
         idRepresentative = {};
     }
+    QTreeWidgetItem* pGroupShown = nullptr;
     if (QTreeWidgetItem* pGroup = FindGroup(strRepresentative)) {
+        pGroupShown = pGroup;
         NewFileEntry(pGroup, strDuplicate, idDuplicate);
         GroupInfo& info = m_groups[GroupIndexOf(pGroup) - 1];
         ++info.nCount;
@@ -101,15 +105,30 @@ int CFinderDlg::OnDuplicateFound(const CString& strReported, const CString& strD
         pNewGroup->setData(0, Qt::UserRole, static_cast<qulonglong>(m_groups.size()));
         NewFileEntry(pNewGroup.get(), strRepresentative, idRepresentative);
         NewFileEntry(pNewGroup.get(), strDuplicate, idDuplicate);
-        QTreeWidgetItem* pGroupItem = pNewGroup.get();
-        m_tree->addTopLevelItem(pNewGroup.release()); // the tree owns it from here
-        m_groupByFirstPath.insert(QByteArray::fromStdString(strRepresentative), pGroupItem);
+        m_groupByFirstPath.insert(QByteArray::fromStdString(strRepresentative), pNewGroup.get());
+        // It joins the tree with the others that come before the tree is painted next: each
+        // new top-level row makes the view lay out all its rows again.
+        m_pendingGroups.push_back(std::move(pNewGroup));
     }
     ++m_nDuplicates;
-    FitResultsColumnSoon();
-    SetStatus(
-        CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
+    // New groups are collapsed and their labels are short; only an entry that shows can widen
+    // the column.
+    if (pGroupShown && pGroupShown->isExpanded())
+        FitResultsColumnSoon();
+    // The status line shows the count once the reports at hand are handled, not once per report.
+    m_bCountToShow = true;
     return 0;
+}
+
+void CFinderDlg::ShowPendingGroups() {
+    if (m_pendingGroups.empty())
+        return;
+    QList<QTreeWidgetItem*> groups;
+    groups.reserve(static_cast<qsizetype>(m_pendingGroups.size()));
+    for (std::unique_ptr<QTreeWidgetItem>& pGroup : m_pendingGroups)
+        groups.push_back(pGroup.release()); // the tree owns them from here
+    m_pendingGroups.clear();
+    m_tree->addTopLevelItems(groups);
 }
 
 QTreeWidgetItem* CFinderDlg::FindGroup(const CString& path) const {
@@ -143,6 +162,8 @@ CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {
 }
 
 void CFinderDlg::RemoveFileEntry(QTreeWidgetItem* pEntry) {
+    // Every group in the tree, so that the one deleted below is the tree's.
+    ShowPendingGroups();
     QTreeWidgetItem* pGroup = pEntry ? pEntry->parent() : nullptr;
     // Only a file entry of a group that has a record can be removed.
     if (!pGroup || GroupIndexOf(pEntry) != 0)

@@ -95,6 +95,7 @@ void CFinderDlg::BuildResultsMenu() {
 }
 
 void CFinderDlg::OnResultsMenu(const QPoint& ptLocal) {
+    ShowPendingGroups();
     const bool bAnyEntries = m_tree->topLevelItemCount() > 0;
     const bool bFileUnder = CurrentFileEntry() != nullptr;
     const bool bFilesSelected = !SelectedFileEntries().empty();
@@ -148,6 +149,7 @@ QString CFinderDlg::EntryToolTip(const QTreeWidgetItem* pEntry) const {
 }
 
 void CFinderDlg::SelectDuplicates() {
+    ShowPendingGroups();
     QAbstractItemModel* pModel = m_tree->model();
     QItemSelection selection;
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
@@ -209,6 +211,7 @@ void CFinderDlg::OnSaveResults() {
     if (fileName.isEmpty())
         return;
     // The groups as the tree holds them now: entries removed since the search are left out.
+    ShowPendingGroups();
     CDuplicateGroups groups;
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
         const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);

@@ -125,10 +125,14 @@ void CFinderDlg::RestoreIdleControls() {
 
 void CFinderDlg::OnSearchFinished(bool bIncomplete) {
     if (m_pWorker) {
+        // The whole result shows before the total is announced.
+        ReleaseResultsPaint();
         OnProgressFinished();
         // Delete, Copy and Move keep their state.
         RestoreIdleControls();
         const CString strTotal = CStringFormat("Total Duplicate files: %d", m_nDuplicates);
+        // The total replaces the running count, which is not shown after it.
+        m_bCountToShow = false;
         SetStatus(strTotal);
         CMessageBox::AfxMessageBox(this, strTotal, EBoxIcon::Information);
         if (bIncomplete)

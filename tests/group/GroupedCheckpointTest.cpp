@@ -35,10 +35,16 @@ TEST_P(GroupedCheckpoint, AskedWithinReadsAndAStopThereEndsTheRun) {
         progress.fnCheckpoint = [&nCalls] { ++nCalls; };
         std::mutex mutex;
         std::vector<std::vector<CString>> reported;
-        progress.fnGroup = [&](const CString& strRep, const std::vector<CString>& duplicates) {
+        std::vector<CFileIdentity> identities;
+        progress.fnGroup = [&](const CGroupedFile& rep,
+                               const std::vector<CGroupedFile>& duplicates) {
             std::lock_guard lock(mutex);
-            std::vector<CString> group{strRep};
-            group.insert(group.end(), duplicates.begin(), duplicates.end());
+            std::vector<CString> group{rep.strPath};
+            identities.push_back(rep.identity);
+            for (const CGroupedFile& duplicate : duplicates) {
+                group.push_back(duplicate.strPath);
+                identities.push_back(duplicate.identity);
+            }
             reported.push_back(group);
         };
         const CGroupedResult result = RunGroupedSearch(m_dir.Path(), false, GetParam(), progress);
@@ -47,6 +53,12 @@ TEST_P(GroupedCheckpoint, AskedWithinReadsAndAStopThereEndsTheRun) {
         // The group as the front end saw it: the first in walk order stands first.
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported[0], (std::vector<CString>{m_dir / "a", m_dir / "b"}));
+        // Each with the file the walk saw, which is the file at that path now.
+        for (std::size_t i = 0; i < identities.size(); ++i) {
+            CFileIdentity now;
+            ASSERT_TRUE(FileIdentityOf(reported[0][i], now));
+            EXPECT_EQ(identities[i], now) << reported[0][i];
+        }
     }
     // Stopped from the checkpoint once reading is well under way: the run ends with nothing
     // decided, long before it could have read everything.
@@ -58,7 +70,9 @@ TEST_P(GroupedCheckpoint, AskedWithinReadsAndAStopThereEndsTheRun) {
                 progress.bStop = true;
         };
         bool bReported = false;
-        progress.fnGroup = [&](const CString&, const std::vector<CString>&) { bReported = true; };
+        progress.fnGroup = [&](const CGroupedFile&, const std::vector<CGroupedFile>&) {
+            bReported = true;
+        };
         const CGroupedResult result = RunGroupedSearch(m_dir.Path(), false, GetParam(), progress);
         EXPECT_LT(nCalls.load(), 40);
         EXPECT_EQ(result.groups.DuplicateCount(), 0u);

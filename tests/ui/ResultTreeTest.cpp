@@ -1,18 +1,22 @@
 // The result tree: duplicate reports turned into groups, the group labels, the lookup of a
 // group by its representative, removing entries, the selection and the reset.
 #include "res/ResourceIds.h"
+#include "search/MessageTarget.h"
 #include "search/SearchMessages.h"
+#include "search/SearchWorkerOwner.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/SearchEvent.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <fcntl.h>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -286,6 +290,62 @@ TEST_F(ResultTreeTest, ResetEmptiesTheTreeAndKeepsTheStatusLine) {
     // Indices start again at 1.
     Report(strA, m_dir / "a2.txt");
     EXPECT_EQ(m_pTree->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 1);
+}
+
+// A search whose reports the test makes: the worker runs, but what it says is dropped, and the
+// test posts its own messages into the window's channel from another thread, as a worker does.
+class CInjectedReportsDlg : public CFinderDlg {
+public:
+    CMessageTarget& Channel() const { return *m_pChannel; }
+
+protected:
+    class CDroppingChannel : public CMessageTarget {
+    protected:
+        void Deliver(std::unique_ptr<CSearchMessage>) override {}
+    };
+
+    std::unique_ptr<CSearchWorkerOwner>
+    LaunchWorker(std::unique_ptr<SearchParams> pParams) override {
+        m_pChannel = pParams->hWndDlg;
+        pParams->hWndDlg = std::make_shared<CDroppingChannel>();
+        return CFinderDlg::LaunchWorker(std::move(pParams));
+    }
+
+private:
+    std::shared_ptr<CMessageTarget> m_pChannel;
+};
+
+TEST_F(ResultTreeTest, ReportsThatComeTogetherAreShownAndActedOnAsTheyCame) {
+    const std::string strA = m_dir.WriteFile("a.txt", "a");
+    const std::string strB = m_dir.WriteFile("b.txt", "b");
+    CBoxRecorder boxes;
+    CInjectedReportsDlg dlg;
+    dlg.show();
+    SetFolderText(dlg, m_dir.Path());
+    Click(dlg, IDC_START);
+    ASSERT_TRUE(dlg.IsSearching());
+    // Posted from another thread in one burst, as a worker posts them.
+    std::thread([&] {
+        dlg.Channel().Post(CSearchMessage(UWM_DUPLICATE_FOUND, strA, m_dir / "a1.txt"));
+        dlg.Channel().Post(CSearchMessage(UWM_DUPLICATE_FOUND, strB, m_dir / "b1.txt"));
+        dlg.Channel().Post(CSearchMessage(UWM_DUPLICATE_FOUND, strA, m_dir / "a2.txt"));
+    }).join();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.DuplicateCount() == 3; }));
+    // Acting on the results at once sees every group reported so far, in the order reported.
+    dlg.SelectDuplicates();
+    auto* pTree = GetDlgItemAs<QTreeWidget>(dlg, IDC_RESULTS);
+    ASSERT_EQ(pTree->topLevelItemCount(), 2);
+    EXPECT_EQ(Entries(pTree->topLevelItem(0)),
+              (std::vector<std::string>{strA, m_dir / "a1.txt", m_dir / "a2.txt"}));
+    EXPECT_EQ(Entries(pTree->topLevelItem(1)), (std::vector<std::string>{strB, m_dir / "b1.txt"}));
+    EXPECT_EQ(pTree->selectedItems().size(), 3);
+    EXPECT_EQ(WidgetText(dlg, IDC_STATUS),
+              "Duplicate files: 3. Searching more duplicate files....");
+
+    dlg.Channel().Post(CSearchMessage(UWM_SEARCH_FINISHED));
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsSearching(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Total Duplicate files: 3"});
+    EXPECT_EQ(WidgetText(dlg, IDC_STATUS), "Total Duplicate files: 3");
 }
 
 } // namespace
