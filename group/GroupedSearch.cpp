@@ -8,6 +8,7 @@
 #include "group/Md5Files.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
+#include "platform/ReadAdvice.h"
 #include "platform/ResourceLimits.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ public:
     CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
         : m_files(files), m_progress(progress), m_stop(ReadStopOf(progress)),
           m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
-          m_nThreads(WorkerThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
+          m_nThreads(ReadThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
         if (bHardLinks)
             return;
         CFileIdentitySet seen;
@@ -83,16 +84,17 @@ public:
     // Families of two or more files of equal size; with bEmpty false, empty files are left
     // out. Files whose size could not be had are unreadable.
     std::vector<Family> BySize(bool bEmpty);
-    // Splits every family by a key read from each file (in inode order, on every core).
+    // Splits every family by a key read from each file (in inode order, on the reading threads).
     // fnKey(nFile, nThread, key) returns false when the file cannot be read. States are made
     // per thread by fnState.
     template <typename Key, typename State, typename FnState, typename FnKey>
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
                                    FnKey&& fnKey);
     // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
-    // positions of order (inode order) on every core, setting outcome to 1 (read), 2 (not
-    // readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach before
-    // a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile, key).
+    // positions of order (inode order) on the reading threads, setting outcome to 1 (read),
+    // 2 (not readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach
+    // before a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile,
+    // key).
     template <typename Key, typename FnRead, typename FnReadOne>
     std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
                                     FnReadOne&& fnReadOne);
@@ -370,6 +372,11 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
         const std::size_t nWant = nOffset == 0 ? std::min(kPrefixBytes, nBlock) : nBlock;
         const std::size_t nBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nOffset, nWant));
+        // The block of every file still undecided is asked for at once, so that the device
+        // reads them side by side too, not one after the other as they are compared.
+        for (const auto& part : parts)
+            for (const std::size_t nPos : part)
+                AdviseWillNeed(handles[nPos].Get(), nOffset, static_cast<std::int64_t>(nBytes));
         std::vector<std::vector<std::size_t>> next;
         for (const auto& part : parts) {
             std::vector<std::vector<std::size_t>> split;

@@ -68,11 +68,11 @@ public:
     // Whether a folder could not be read whole for want of memory.
     bool Incomplete() const { return m_bIncomplete.load(); }
 
-    // Reads the tree under pRoot on every core.
+    // Reads the tree under pRoot on several threads: each folder read waits on the storage.
     void Run(CWalkNode* pRoot) {
         m_queue.push_back(pRoot);
         m_nPending = 1;
-        const unsigned nThreads = WorkerThreadCount();
+        const unsigned nThreads = ReadThreadCount();
         std::vector<std::thread> threads;
         for (unsigned n = 1; n < nThreads; ++n) {
             try {
