@@ -19,6 +19,8 @@ namespace {
 
 // Bytes compared before whole files are: most same-size files differ early.
 constexpr std::size_t kPrefixBytes = 4096;
+// Files a reading stage looks at first to tell whether its files are cached.
+constexpr std::size_t CACHE_PROBES = 8;
 // Files of one family read side by side at most; larger families are split by hash first.
 // Fewer when the descriptor limit leaves less room.
 constexpr std::size_t kMaxSideBySide = 64;
@@ -103,6 +105,12 @@ public:
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
 
+    // The threads for a reading stage whose files are read in this order: every core when a
+    // sample of them is cached already (a search run again over the same tree gains nothing
+    // from more threads, only their cost), and ReadThreadCount when any must come from
+    // storage, where many reads in flight pay.
+    unsigned StageThreads(const std::vector<std::size_t>& order) const;
+
     // Whether the run is to stop; a front end's checkpoint may hold the run here first.
     bool Stopped() const {
         if (m_progress.fnCheckpoint)
@@ -137,6 +145,7 @@ private:
     std::vector<char> m_unreadable;
     // One flag per file: another path of a file met earlier in the walk.
     std::vector<char> m_sameAsEarlier;
+    // The threads of the reading stage under way (StageThreads).
     unsigned m_nThreads;
     std::size_t m_nMaxSideBySide;
 };
@@ -176,6 +185,19 @@ void CGroupedRun::Report(Family family) const {
     m_progress.fnGroup(m_files.Path(family.front()), duplicates);
 }
 
+unsigned CGroupedRun::StageThreads(const std::vector<std::size_t>& order) const {
+    const std::size_t nProbes = std::min(order.size(), CACHE_PROBES);
+    for (std::size_t i = 0; i < nProbes; ++i) {
+        const std::size_t nFile = order[i * order.size() / nProbes];
+        CFileHandle file;
+        // A file that cannot be opened tells nothing; its stage finds out why.
+        if (OpenForReading(m_files.Ref(nFile), m_files[nFile].nSize, file) &&
+            !CachedAt(file.Get(), 0))
+            return ReadThreadCount();
+    }
+    return WorkerThreadCount();
+}
+
 std::vector<Family> CGroupedRun::ByName() const {
     std::vector<std::pair<std::string_view, std::size_t>> byName;
     byName.reserve(m_files.size());
@@ -212,6 +234,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         return m_files[a].nInode < m_files[b].nInode;
     });
     m_progress.nToRead.fetch_add(static_cast<std::int64_t>(order.size()));
+    m_nThreads = StageThreads(order);
 
     // Per position in order: the key, and 0 not read (stopped), 1 read, 2 unreadable.
     std::vector<Key> keys(order.size());
@@ -539,6 +562,10 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     };
     std::sort(sideBySide.begin(), sideBySide.end(),
               [&](const Family& a, const Family& b) { return fnFirstInode(a) < fnFirstInode(b); });
+    std::vector<std::size_t> firstFiles;
+    for (const Family& family : sideBySide)
+        firstFiles.push_back(family.front());
+    m_nThreads = StageThreads(firstFiles);
     for (const Family& family : sideBySide)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
     for (const Family& family : large)

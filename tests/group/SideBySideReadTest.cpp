@@ -7,10 +7,14 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/mman.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,17 +100,53 @@ PathGroups FoundFamilies(const CGroupedResult& result) {
     return families;
 }
 
-class SideBySideRead : public testing::TestWithParam<int> {};
+// Whether the first page of the open file is in the system's cache, asked with mincore so
+// that asking starts no read (a read that will not wait may still start one).
+bool FirstPageCached(int fd) {
+    void* pMapped = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
+    if (pMapped == MAP_FAILED)
+        return true;
+    unsigned char vec = 0;
+    const bool bCached = mincore(pMapped, 1, &vec) != 0 || (vec & 1) != 0;
+    munmap(pMapped, 1);
+    return bCached;
+}
+
+// Writes every file under the folder back and drops it from the system's cache, so that the
+// search finds its files on storage, as on a first run; false when some file stays cached (a
+// file system kept in memory, as tmpfs).
+bool DropFromCache(const CTempDir& dir) {
+    bool bAllDropped = true;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        bAllDropped = bAllDropped && !FirstPageCached(fd);
+        close(fd);
+    }
+    return bAllDropped;
+}
+
+// The method, and whether the files are first dropped from the cache: a search over cached
+// files reads on as many threads as cores, one over files on storage on many more.
+class SideBySideRead : public testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SideBySideRead, GroupsAreExactlyTheFilesWithEqualBytes) {
+    const auto [nMethod, bFromStorage] = GetParam();
     CTempDir dir;
     WriteFixture(dir);
     const PathGroups expected = EqualContentFamilies(dir);
     // The fixture holds families of every kind: a copy of each base and each variant.
     ASSERT_GE(expected.size(), 30u);
+    if (bFromStorage && !DropFromCache(dir))
+        GTEST_SKIP() << "the temporary folder's file system keeps its files in memory";
 
     CGroupedProgress progress;
-    const CGroupedResult result = RunGroupedSearch(dir.Path(), true, GetParam(), progress);
+    const CGroupedResult result = RunGroupedSearch(dir.Path(), true, nMethod, progress);
     EXPECT_EQ(result.nUnreadable, 0u);
     EXPECT_FALSE(result.bIncomplete);
     EXPECT_EQ(FoundFamilies(result), expected);
@@ -114,7 +154,8 @@ TEST_P(SideBySideRead, GroupsAreExactlyTheFilesWithEqualBytes) {
     EXPECT_EQ(progress.nRead.load(), progress.nToRead.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SideBySideRead,
-                         testing::Values(METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5));
+INSTANTIATE_TEST_SUITE_P(
+    Methods, SideBySideRead,
+    testing::Combine(testing::Values(METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5), testing::Bool()));
 
 } // namespace

@@ -1,5 +1,6 @@
 // Read advice is advice only: whatever range it names, reading goes on from where it was and
-// gives the file's bytes, and on a pipe it changes nothing.
+// gives the file's bytes, and on a pipe it changes nothing; asking whether a byte is cached
+// moves nothing either.
 #include "platform/ReadAdvice.h"
 
 #include "tests/support/TempDir.h"
@@ -42,12 +43,32 @@ TEST(ReadAdvice, LeavesThePositionAndTheBytesAsTheyWere) {
     close(fd);
 }
 
+TEST(ReadAdvice, ACachedFileIsToldCachedWithoutMovingItsPosition) {
+    CTempDir dir;
+    const std::string strPath = dir.WriteFile("file", std::string(8192, 'x'));
+    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // Just written and read whole: in the cache.
+    std::string strContent(8192, '\0');
+    ASSERT_EQ(read(fd, strContent.data(), strContent.size()), 8192);
+    ASSERT_EQ(lseek(fd, 10, SEEK_SET), 10);
+    for (const std::int64_t nOffset :
+         {std::int64_t{0}, std::int64_t{8191}, std::int64_t{8192}, std::int64_t{1} << 40}) {
+        SCOPED_TRACE(nOffset);
+        EXPECT_TRUE(CachedAt(fd, nOffset));
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 10);
+    }
+    close(fd);
+}
+
 TEST(ReadAdvice, ChangesNothingOnAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     AdviseWillNeed(fds[0], 0, 4096);
     AdviseSequential(fds[0]);
+    // Not a file: never said to be cached, and its bytes are not read.
+    EXPECT_FALSE(CachedAt(fds[0], 0));
     // The bytes already in the pipe are still there, in order.
     char buffer[2] = {};
     ASSERT_EQ(read(fds[0], buffer, 2), 2);
