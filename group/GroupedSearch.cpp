@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // Bytes compared before whole files are: most same-size files differ early.
 constexpr std::size_t kPrefixBytes = 4096;
+// The bytes a stage reads of every file: all of them.
+constexpr std::int64_t WHOLE_FILE = std::numeric_limits<std::int64_t>::max();
 // Files a reading stage looks at first to tell whether its files are cached.
 constexpr std::size_t CACHE_PROBES = 8;
 // Files of one family read side by side at most; larger families are split by hash first.
@@ -88,10 +91,10 @@ public:
     std::vector<Family> BySize(bool bEmpty);
     // Splits every family by a key read from each file (in inode order, on the reading threads).
     // fnKey(nFile, nThread, key) returns false when the file cannot be read. States are made
-    // per thread by fnState.
+    // per thread by fnState. The key is read from the first nKeyBytes of each file.
     template <typename Key, typename State, typename FnState, typename FnKey>
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                   FnKey&& fnKey);
+                                   FnKey&& fnKey, std::int64_t nKeyBytes = WHOLE_FILE);
     // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
     // positions of order (inode order) on the reading threads, setting outcome to 1 (read),
     // 2 (not readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach
@@ -99,17 +102,18 @@ public:
     // key).
     template <typename Key, typename FnRead, typename FnReadOne>
     std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                    FnReadOne&& fnReadOne);
+                                    FnReadOne&& fnReadOne, std::int64_t nKeyBytes = WHOLE_FILE);
     // Splits by MD5 digest, eight files at a time on each thread where the processor allows.
     std::vector<Family> SplitByMd5(const std::vector<Family>& families);
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
 
-    // The threads for a reading stage whose files are read in this order: every core when a
-    // sample of them is cached already (a search run again over the same tree gains nothing
-    // from more threads, only their cost), and ReadThreadCount when any must come from
-    // storage, where many reads in flight pay.
-    unsigned StageThreads(const std::vector<std::size_t>& order) const;
+    // The threads for a reading stage whose files are read in this order, each up to its
+    // first nBytes: every core when a sample of them is cached already up to there (a search
+    // run again over the same tree gains nothing from more threads, only their cost), and
+    // ReadThreadCount when any must come from storage, where many reads in flight pay. The
+    // last byte the stage needs is asked, since an earlier stage may have read the first ones.
+    unsigned StageThreads(const std::vector<std::size_t>& order, std::int64_t nBytes) const;
 
     // Whether the run is to stop; a front end's checkpoint may hold the run here first.
     bool Stopped() const {
@@ -185,14 +189,16 @@ void CGroupedRun::Report(Family family) const {
     m_progress.fnGroup(m_files.Path(family.front()), duplicates);
 }
 
-unsigned CGroupedRun::StageThreads(const std::vector<std::size_t>& order) const {
+unsigned CGroupedRun::StageThreads(const std::vector<std::size_t>& order,
+                                   std::int64_t nBytes) const {
     const std::size_t nProbes = std::min(order.size(), CACHE_PROBES);
     for (std::size_t i = 0; i < nProbes; ++i) {
         const std::size_t nFile = order[i * order.size() / nProbes];
         CFileHandle file;
         // A file that cannot be opened tells nothing; its stage finds out why.
-        if (OpenForReading(m_files.Ref(nFile), m_files[nFile].nSize, file) &&
-            !CachedAt(file.Get(), 0))
+        const std::int64_t nSize = m_files[nFile].nSize;
+        if (OpenForReading(m_files.Ref(nFile), nSize, file) &&
+            !CachedAt(file.Get(), std::max<std::int64_t>(std::min(nSize, nBytes) - 1, 0)))
             return ReadThreadCount();
     }
     return WorkerThreadCount();
@@ -226,7 +232,7 @@ std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
 
 template <typename Key, typename FnRead, typename FnReadOne>
 std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                             FnReadOne&& fnReadOne) {
+                                             FnReadOne&& fnReadOne, std::int64_t nKeyBytes) {
     std::vector<std::size_t> order;
     for (const Family& family : families)
         order.insert(order.end(), family.begin(), family.end());
@@ -234,7 +240,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         return m_files[a].nInode < m_files[b].nInode;
     });
     m_progress.nToRead.fetch_add(static_cast<std::int64_t>(order.size()));
-    m_nThreads = StageThreads(order);
+    m_nThreads = StageThreads(order, nKeyBytes);
 
     // Per position in order: the key, and 0 not read (stopped), 1 read, 2 unreadable.
     std::vector<Key> keys(order.size());
@@ -282,7 +288,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
 
 template <typename Key, typename State, typename FnState, typename FnKey>
 std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                            FnKey&& fnKey) {
+                                            FnKey&& fnKey, std::int64_t nKeyBytes) {
     return SplitByKeys<Key>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
@@ -313,7 +319,8 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
         [&](std::size_t nFile, Key& key) {
             State state = fnState();
             return fnKey(nFile, state, key);
-        });
+        },
+        nKeyBytes);
 }
 
 std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
@@ -537,7 +544,8 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
             [this](std::size_t nFile, CAlignedBuffer& buffer, std::uint64_t& nHash) {
                 return PrefixHash64(m_files.Ref(nFile), m_files[nFile].nSize, kPrefixBytes, buffer,
                                     nHash);
-            });
+            },
+            static_cast<std::int64_t>(kPrefixBytes));
         large.clear();
         for (const Family& family : byPrefix)
             (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
@@ -565,7 +573,7 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     std::vector<std::size_t> firstFiles;
     for (const Family& family : sideBySide)
         firstFiles.push_back(family.front());
-    m_nThreads = StageThreads(firstFiles);
+    m_nThreads = StageThreads(firstFiles, WHOLE_FILE);
     for (const Family& family : sideBySide)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
     for (const Family& family : large)
