@@ -108,12 +108,13 @@ public:
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
 
-    // The threads for a reading stage whose files are read in this order, each up to its
-    // first nBytes: every core when a sample of them is cached already up to there (a search
-    // run again over the same tree gains nothing from more threads, only their cost), and
-    // ReadThreadCount when any must come from storage, where many reads in flight pay. The
-    // last byte the stage needs is asked, since an earlier stage may have read the first ones.
-    unsigned StageThreads(const std::vector<std::size_t>& order, std::int64_t nBytes) const;
+    // Sets up a reading stage whose files are read in this order, each up to its first
+    // nBytes: whether they come from storage, as far as a sample of them tells (a file whose
+    // last byte needed is not cached; an earlier stage may have read its first ones), and
+    // the threads to read them: ReadThreadCount from storage, where many reads in flight pay,
+    // and every core when cached (a search run again over the same tree gains nothing from
+    // more threads, only their cost).
+    void StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes);
 
     // Whether the run is to stop; a front end's checkpoint may hold the run here first.
     bool Stopped() const {
@@ -149,8 +150,10 @@ private:
     std::vector<char> m_unreadable;
     // One flag per file: another path of a file met earlier in the walk.
     std::vector<char> m_sameAsEarlier;
-    // The threads of the reading stage under way (StageThreads).
+    // The threads of the reading stage under way, and whether its files come from storage
+    // (StartStage).
     unsigned m_nThreads;
+    bool m_bFromStorage = true;
     std::size_t m_nMaxSideBySide;
 };
 
@@ -189,8 +192,8 @@ void CGroupedRun::Report(Family family) const {
     m_progress.fnGroup(m_files.Path(family.front()), duplicates);
 }
 
-unsigned CGroupedRun::StageThreads(const std::vector<std::size_t>& order,
-                                   std::int64_t nBytes) const {
+void CGroupedRun::StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes) {
+    m_bFromStorage = false;
     const std::size_t nProbes = std::min(order.size(), CACHE_PROBES);
     for (std::size_t i = 0; i < nProbes; ++i) {
         const std::size_t nFile = order[i * order.size() / nProbes];
@@ -198,10 +201,12 @@ unsigned CGroupedRun::StageThreads(const std::vector<std::size_t>& order,
         // A file that cannot be opened tells nothing; its stage finds out why.
         const std::int64_t nSize = m_files[nFile].nSize;
         if (OpenForReading(m_files.Ref(nFile), nSize, file) &&
-            !CachedAt(file.Get(), std::max<std::int64_t>(std::min(nSize, nBytes) - 1, 0)))
-            return ReadThreadCount();
+            !CachedAt(file.Get(), std::max<std::int64_t>(std::min(nSize, nBytes) - 1, 0))) {
+            m_bFromStorage = true;
+            break;
+        }
     }
-    return WorkerThreadCount();
+    m_nThreads = m_bFromStorage ? ReadThreadCount() : WorkerThreadCount();
 }
 
 std::vector<Family> CGroupedRun::ByName() const {
@@ -240,7 +245,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         return m_files[a].nInode < m_files[b].nInode;
     });
     m_progress.nToRead.fetch_add(static_cast<std::int64_t>(order.size()));
-    m_nThreads = StageThreads(order, nKeyBytes);
+    StartStage(order, nKeyBytes);
 
     // Per position in order: the key, and 0 not read (stopped), 1 read, 2 unreadable.
     std::vector<Key> keys(order.size());
@@ -402,11 +407,13 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
         const std::size_t nWant = nOffset == 0 ? std::min(kPrefixBytes, nBlock) : nBlock;
         const std::size_t nBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nOffset, nWant));
-        // The block of every file still undecided is asked for at once, so that the device
-        // reads them side by side too, not one after the other as they are compared.
+        // From storage, the block of every file still undecided is asked for at once, so that
+        // the device reads them side by side too, not one after the other as they are
+        // compared. Cached, the advice would only cost its calls.
         for (const auto& part : parts)
             for (const std::size_t nPos : part)
-                AdviseWillNeed(handles[nPos].Get(), nOffset, static_cast<std::int64_t>(nBytes));
+                if (m_bFromStorage)
+                    AdviseWillNeed(handles[nPos].Get(), nOffset, static_cast<std::int64_t>(nBytes));
         std::vector<std::vector<std::size_t>> next;
         for (const auto& part : parts) {
             std::vector<std::vector<std::size_t>> split;
@@ -573,7 +580,7 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     std::vector<std::size_t> firstFiles;
     for (const Family& family : sideBySide)
         firstFiles.push_back(family.front());
-    m_nThreads = StageThreads(firstFiles, WHOLE_FILE);
+    StartStage(firstFiles, WHOLE_FILE);
     for (const Family& family : sideBySide)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
     for (const Family& family : large)
