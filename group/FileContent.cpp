@@ -3,6 +3,7 @@
 #include "engine/Crc32.h"
 #include "engine/Md5.h"
 #include "platform/LongPath.h"
+#include "platform/ReadAdvice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,7 +123,7 @@ bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) 
     // Read-ahead advice costs a call; it pays only for files of many blocks.
     constexpr std::int64_t kSequentialFrom = 256 << 10;
     if (nSize >= kSequentialFrom)
-        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        AdviseSequential(fd);
     return true;
 }
 

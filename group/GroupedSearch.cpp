@@ -8,16 +8,22 @@
 #include "group/Md5Files.h"
 #include "group/ParallelFor.h"
 #include "group/TreeWalk.h"
+#include "platform/ReadAdvice.h"
 #include "platform/ResourceLimits.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // Bytes compared before whole files are: most same-size files differ early.
 constexpr std::size_t kPrefixBytes = 4096;
+// The bytes a stage reads of every file: all of them.
+constexpr std::int64_t WHOLE_FILE = std::numeric_limits<std::int64_t>::max();
+// Files a reading stage looks at first to tell whether its files are cached.
+constexpr std::size_t CACHE_PROBES = 8;
 // Files of one family read side by side at most; larger families are split by hash first.
 // Fewer when the descriptor limit leaves less room.
 constexpr std::size_t kMaxSideBySide = 64;
@@ -71,7 +77,7 @@ public:
     CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
         : m_files(files), m_progress(progress), m_stop(ReadStopOf(progress)),
           m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
-          m_nThreads(WorkerThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
+          m_nThreads(ReadThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
         if (bHardLinks)
             return;
         CFileIdentitySet seen;
@@ -83,23 +89,32 @@ public:
     // Families of two or more files of equal size; with bEmpty false, empty files are left
     // out. Files whose size could not be had are unreadable.
     std::vector<Family> BySize(bool bEmpty);
-    // Splits every family by a key read from each file (in inode order, on every core).
+    // Splits every family by a key read from each file (in inode order, on the reading threads).
     // fnKey(nFile, nThread, key) returns false when the file cannot be read. States are made
-    // per thread by fnState.
+    // per thread by fnState. The key is read from the first nKeyBytes of each file.
     template <typename Key, typename State, typename FnState, typename FnKey>
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                   FnKey&& fnKey);
+                                   FnKey&& fnKey, std::int64_t nKeyBytes = WHOLE_FILE);
     // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
-    // positions of order (inode order) on every core, setting outcome to 1 (read), 2 (not
-    // readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach before
-    // a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile, key).
+    // positions of order (inode order) on the reading threads, setting outcome to 1 (read),
+    // 2 (not readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach
+    // before a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile,
+    // key).
     template <typename Key, typename FnRead, typename FnReadOne>
     std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                    FnReadOne&& fnReadOne);
+                                    FnReadOne&& fnReadOne, std::int64_t nKeyBytes = WHOLE_FILE);
     // Splits by MD5 digest, eight files at a time on each thread where the processor allows.
     std::vector<Family> SplitByMd5(const std::vector<Family>& families);
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
+
+    // Sets up a reading stage whose files are read in this order, each up to its first
+    // nBytes: whether they come from storage, as far as a sample of them tells (a file whose
+    // last byte needed is not cached; an earlier stage may have read its first ones), and
+    // the threads to read them: ReadThreadCount from storage, where many reads in flight pay,
+    // and every core when cached (a search run again over the same tree gains nothing from
+    // more threads, only their cost).
+    void StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes);
 
     // Whether the run is to stop; a front end's checkpoint may hold the run here first.
     bool Stopped() const {
@@ -135,7 +150,10 @@ private:
     std::vector<char> m_unreadable;
     // One flag per file: another path of a file met earlier in the walk.
     std::vector<char> m_sameAsEarlier;
+    // The threads of the reading stage under way, and whether its files come from storage
+    // (StartStage).
     unsigned m_nThreads;
+    bool m_bFromStorage = true;
     std::size_t m_nMaxSideBySide;
 };
 
@@ -177,6 +195,23 @@ void CGroupedRun::Report(Family family) const {
     m_progress.fnGroup(fileAt(family.front()), duplicates);
 }
 
+void CGroupedRun::StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes) {
+    m_bFromStorage = false;
+    const std::size_t nProbes = std::min(order.size(), CACHE_PROBES);
+    for (std::size_t i = 0; i < nProbes; ++i) {
+        const std::size_t nFile = order[i * order.size() / nProbes];
+        CFileHandle file;
+        // A file that cannot be opened tells nothing; its stage finds out why.
+        const std::int64_t nSize = m_files[nFile].nSize;
+        if (OpenForReading(m_files.Ref(nFile), nSize, file) &&
+            !CachedAt(file.Get(), std::max<std::int64_t>(std::min(nSize, nBytes) - 1, 0))) {
+            m_bFromStorage = true;
+            break;
+        }
+    }
+    m_nThreads = m_bFromStorage ? ReadThreadCount() : WorkerThreadCount();
+}
+
 std::vector<Family> CGroupedRun::ByName() const {
     std::vector<std::pair<std::string_view, std::size_t>> byName;
     byName.reserve(m_files.size());
@@ -205,7 +240,7 @@ std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
 
 template <typename Key, typename FnRead, typename FnReadOne>
 std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                             FnReadOne&& fnReadOne) {
+                                             FnReadOne&& fnReadOne, std::int64_t nKeyBytes) {
     std::vector<std::size_t> order;
     for (const Family& family : families)
         order.insert(order.end(), family.begin(), family.end());
@@ -213,6 +248,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         return m_files[a].nInode < m_files[b].nInode;
     });
     m_progress.nToRead.fetch_add(static_cast<std::int64_t>(order.size()));
+    StartStage(order, nKeyBytes);
 
     // Per position in order: the key, and 0 not read (stopped), 1 read, 2 unreadable.
     std::vector<Key> keys(order.size());
@@ -260,7 +296,7 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
 
 template <typename Key, typename State, typename FnState, typename FnKey>
 std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                            FnKey&& fnKey) {
+                                            FnKey&& fnKey, std::int64_t nKeyBytes) {
     return SplitByKeys<Key>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
@@ -291,7 +327,8 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
         [&](std::size_t nFile, Key& key) {
             State state = fnState();
             return fnKey(nFile, state, key);
-        });
+        },
+        nKeyBytes);
 }
 
 std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
@@ -373,6 +410,13 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
         const std::size_t nWant = nOffset == 0 ? std::min(kPrefixBytes, nBlock) : nBlock;
         const std::size_t nBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nOffset, nWant));
+        // From storage, the block of every file still undecided is asked for at once, so that
+        // the device reads them side by side too, not one after the other as they are
+        // compared. Cached, the advice would only cost its calls.
+        for (const auto& part : parts)
+            for (const std::size_t nPos : part)
+                if (m_bFromStorage)
+                    AdviseWillNeed(handles[nPos].Get(), nOffset, static_cast<std::int64_t>(nBytes));
         std::vector<std::vector<std::size_t>> next;
         for (const auto& part : parts) {
             std::vector<std::vector<std::size_t>> split;
@@ -510,7 +554,8 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
             [this](std::size_t nFile, CAlignedBuffer& buffer, std::uint64_t& nHash) {
                 return PrefixHash64(m_files.Ref(nFile), m_files[nFile].nSize, kPrefixBytes, buffer,
                                     nHash);
-            });
+            },
+            static_cast<std::int64_t>(kPrefixBytes));
         large.clear();
         for (const Family& family : byPrefix)
             (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
@@ -535,6 +580,10 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     };
     std::sort(sideBySide.begin(), sideBySide.end(),
               [&](const Family& a, const Family& b) { return fnFirstInode(a) < fnFirstInode(b); });
+    std::vector<std::size_t> firstFiles;
+    for (const Family& family : sideBySide)
+        firstFiles.push_back(family.front());
+    StartStage(firstFiles, WHOLE_FILE);
     for (const Family& family : sideBySide)
         m_progress.nToRead.fetch_add(static_cast<std::int64_t>(family.size()));
     for (const Family& family : large)

@@ -12,9 +12,12 @@
 //          sizes are not compared, as their digests can only be equal by a collision. Empty
 //          files are duplicates of each other.
 // Reads are sequential, in page-aligned blocks; same-size candidates are read in inode order,
-// on every core. The groups are those of the search worker: the representative is the first
-// file in walk order, its duplicates follow in walk order, and groups come in the order the
-// worker would create them (the walk position of their second file).
+// on every core; where they are not cached, on at least ReadThreadCount threads, so that a
+// disk has many reads to serve at once, and each block of a family's files is asked for from
+// all of them before any is compared.
+// The groups are those of the search worker: the representative is the first file in walk
+// order, its duplicates follow in walk order, and groups come in the order the worker would
+// create them (the walk position of their second file).
 #pragma once
 
 #include "group/DuplicateGroups.h"

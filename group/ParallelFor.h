@@ -10,9 +10,21 @@
 #include <thread>
 #include <vector>
 
-// The number of threads for reading and hashing: every core.
+// The number of threads for work that keeps the processor busy: every core.
 inline unsigned WorkerThreadCount() {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Reads that a storage device needs in flight to be kept busy: a disk, and a virtual disk
+// above all, serves many requests at once far faster than the same requests one by one.
+constexpr unsigned READS_IN_FLIGHT = 16;
+
+// The number of threads for the stages that wait on storage (the walk, reading files): every
+// core, and more where the cores are fewer than the reads a device needs in flight. A thread
+// that waits for a read costs no processor time; with the files cached, the extra threads
+// only take turns on the cores.
+inline unsigned ReadThreadCount() {
+    return std::max(WorkerThreadCount(), READS_IN_FLIGHT);
 }
 
 // fnWork(nIndex, nThread) for every nIndex below nCount; nThread is below nThreads and tells

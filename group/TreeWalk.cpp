@@ -68,27 +68,41 @@ public:
     // Whether a folder could not be read whole for want of memory.
     bool Incomplete() const { return m_bIncomplete.load(); }
 
-    // Reads the tree under pRoot on every core.
+    // Reads the tree under pRoot on this thread and, as folders wait to be read, on up to
+    // ReadThreadCount in all: reading a folder waits on the storage when it is not cached.
     void Run(CWalkNode* pRoot) {
         m_queue.push_back(pRoot);
         m_nPending = 1;
-        const unsigned nThreads = WorkerThreadCount();
-        std::vector<std::thread> threads;
-        for (unsigned n = 1; n < nThreads; ++n) {
-            try {
-                threads.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break; // fewer threads read the tree
-            } catch (const std::bad_alloc&) {
-                break;
-            }
-        }
+        m_nIdle = 1;
         Work();
+        // Every folder is read, so no thread is started any more; each ends as it sees so,
+        // which it needs the lock for.
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads = std::move(m_threads);
+        }
         for (std::thread& thread : threads)
             thread.join();
     }
 
 private:
+    // Starts reading threads while more folders wait than threads are free to take them, up
+    // to the limit: a folder with no subfolders is read by the calling thread alone, a large
+    // tree by many. Called with m_mutex held, while folders wait (so the walk is not over).
+    void StartThreadsForWaitingFolders() {
+        while (m_queue.size() > m_nIdle && m_threads.size() + 1 < m_nMaxThreads) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+                ++m_nIdle; // free until it takes a folder
+            } catch (const std::system_error&) {
+                m_nMaxThreads = m_threads.size() + 1; // fewer threads read the tree
+            } catch (const std::bad_alloc&) {
+                m_nMaxThreads = m_threads.size() + 1;
+            }
+        }
+    }
+
     void Work() {
         for (;;) {
             CWalkNode* pNode = nullptr;
@@ -100,6 +114,7 @@ private:
                 // The newest folder first: the walk stays deep and local, like a serial one.
                 pNode = m_queue.back();
                 m_queue.pop_back();
+                --m_nIdle;
             }
             std::vector<CWalkNode*> children;
             try {
@@ -115,6 +130,8 @@ private:
                 m_queue.insert(m_queue.end(), children.begin(), children.end());
                 m_nPending += children.size();
                 --m_nPending;
+                ++m_nIdle;
+                StartThreadsForWaitingFolders();
             }
             m_cvChanged.notify_all();
         }
@@ -178,6 +195,11 @@ private:
     std::vector<CWalkNode*> m_queue;
     // Folders queued or being read.
     std::size_t m_nPending = 0;
+    // Threads reading folders besides the calling one, those not reading a folder now (the
+    // calling one included), and the most that may read at once.
+    std::vector<std::thread> m_threads;
+    std::size_t m_nIdle = 0;
+    std::size_t m_nMaxThreads = ReadThreadCount();
 };
 
 // Lays the nodes out depth first into files, freeing each node once it is laid out. Kept

@@ -81,9 +81,10 @@ private:
 // joined by the separator) and what the walk saw of it.
 using WalkFilter = std::function<bool(std::string_view strRelative, const CFileIdentity& identity)>;
 
-// Lists the files under strFolder in walk order, reading folders on every core, with each
-// file's size and identity asked without following links. Ends early, with what it has, when
-// bStop is set; nListed counts the files as they are found.
+// Lists the files under strFolder in walk order, reading folders on up to ReadThreadCount
+// threads as they wait to be read, with each file's size and identity asked without following
+// links. Ends early, with what it has, when bStop is set; nListed counts the files as they are
+// found.
 void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
               std::atomic<std::int64_t>& nListed, CWalkedFiles& files,
               const WalkFilter& fnFilter = {});
