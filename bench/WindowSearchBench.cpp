@@ -11,9 +11,12 @@
 // With TWINSIFT_BENCH_TRASH=N it then times the clean-up from the window: "Select Duplicates"
 // on the whole result, and "Move to Trash" of the first N selected entries (into a trash under
 // $XDG_DATA_HOME, which must be on the corpus's file system), printing
-// "select_ms <ms> select_selected <n> trash_ms <ms> trashed <n>". Each is one call on the
-// event loop's thread, so its time is the longest the loop went unanswered. The trashed files
-// are put back in their places afterwards, so the corpus stays as it was.
+// "select_ms <ms> select_longest_gap_ms <ms> select_selected <n> trash_ms <ms> trashed <n>
+// trash_longest_gap_ms <ms>".
+// Both let the event loop have turns while they work; the longest wait of the 5 ms timer during
+// each (to its end) is how long the loop went unanswered then. The question is answered at
+// once, so the work before and after it counts as one wait. The trashed files are put back in
+// their places afterwards, so the corpus stays as it was.
 #include "platform/Process.h"
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -71,25 +76,43 @@ int PutBack(const QString& strTrash) {
     return nBack;
 }
 
-int CleanUp(CFinderDlg& dlg, int nTrash) {
+// fnLongestGapNs gives the longest wait of the 5 ms timer, which runs whenever the event loop
+// does, up to now; fnRestartGap starts its measure anew.
+int CleanUp(CFinderDlg& dlg, int nTrash, const std::function<qint64()>& fnLongestGapNs,
+            const std::function<void()>& fnRestartGap) {
     QElapsedTimer clock;
+    fnRestartGap();
     clock.start();
     dlg.SelectDuplicates();
     const double dSelectMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double dSelectGapMs = static_cast<double>(fnLongestGapNs()) / 1e6;
     auto* pTree = GetDlgItemAs<QTreeWidget>(dlg, IDC_RESULTS);
-    QList<QTreeWidgetItem*> selected = pTree->selectedItems();
+    const QList<QTreeWidgetItem*> selected = pTree->selectedItems();
     const int nSelected = static_cast<int>(selected.size());
-    // The first nTrash of them stay selected.
-    for (int i = nTrash; i < nSelected; ++i)
-        selected[i]->setSelected(false);
+    // The first nTrash of them stay selected, in one change of the selection.
+    if (nTrash < nSelected) {
+        QItemSelection first;
+        for (int i = 0; i < nTrash; ++i) {
+            const QModelIndex index = pTree->indexFromItem(selected[i]);
+            first.select(index, index);
+        }
+        // Cleared first: told to clear and select at once, the selection model would compare
+        // every old range with every new one.
+        pTree->clearSelection();
+        pTree->selectionModel()->select(first, QItemSelectionModel::Select);
+    }
     CMessageBox::SetAnswerer(
         [](const CBoxInfo& box) { return box.bYesNo ? IDYES : static_cast<int>(IDOK); });
     const int nBefore = dlg.DuplicateCount();
+    fnRestartGap();
     clock.restart();
     MenuAction(dlg, "Move to Trash")->trigger();
     const double dTrashMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("select_ms %.1f select_selected %d trash_ms %.1f trashed %d\n", dSelectMs,
-                nSelected, dTrashMs, nBefore - dlg.DuplicateCount());
+    const double dTrashGapMs = static_cast<double>(fnLongestGapNs()) / 1e6;
+    std::printf("select_ms %.1f select_longest_gap_ms %.1f select_selected %d trash_ms %.1f "
+                "trashed %d trash_longest_gap_ms %.1f\n",
+                dSelectMs, dSelectGapMs, nSelected, dTrashMs, nBefore - dlg.DuplicateCount(),
+                dTrashGapMs);
     const char* pszData = std::getenv("XDG_DATA_HOME");
     const int nBack = pszData ? PutBack(QFile::decodeName(pszData) + QStringLiteral("/Trash")) : 0;
     std::printf("put_back %d\n", nBack);
@@ -143,6 +166,12 @@ int main(int argc, char** argv) {
                 dSeconds, static_cast<double>(nLongestGap) / 1e6, dlg.DuplicateCount(),
                 dCpuSeconds);
     if (const char* pszTrash = std::getenv("TWINSIFT_BENCH_TRASH"))
-        return CleanUp(dlg, std::atoi(pszTrash));
+        return CleanUp(
+            dlg, std::atoi(pszTrash),
+            [&] { return std::max(nLongestGap, clock.nsecsElapsed() - nLastTick); },
+            [&] {
+                nLongestGap = 0;
+                nLastTick = clock.nsecsElapsed();
+            });
     return 0;
 }

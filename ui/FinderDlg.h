@@ -57,11 +57,14 @@ struct CActionFailure {
 };
 
 // What an action on many files did: how many it acted on, how many were found already gone
-// (their entries left the list), and the files it left alone with the reason.
+// (their entries left the list), the files it left alone with the reason, and how many it did
+// not reach because it was cancelled.
 struct CBatchOutcome {
     int nDone = 0;
     int nGone = 0;
     std::vector<CActionFailure> failures;
+    // Files not reached because the user cancelled the action.
+    int nCancelled = 0;
 };
 
 // The summary shown after an action on nTotal files; pszDone says what was done ("deleted").
@@ -77,6 +80,9 @@ inline constexpr int kPathRole = Qt::UserRole + 1;
 inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;
 
 Q_DECLARE_METATYPE(CFileIdentity)
+
+// Select Duplicates expands the groups of a result with at most this many groups.
+inline constexpr int EXPAND_ON_SELECT_MAX_GROUPS = 5000;
 
 // How long the window lets search messages gather after it found none waiting, in ms.
 inline constexpr qint64 DRAIN_GAP_MS = 10;
@@ -203,9 +209,22 @@ private:
     // Runs a removing action (fnAct: delete, trash or move) on each pending entry in turn, each
     // request built from the group as it stands then, each removal announced to the running
     // search; the entries whose files left their places leave the tree.
+    // The event loop has its turn between files (see CBatchProgress); pProgressParent is the
+    // window the progress window belongs to, and strLabel says what is being done.
     CBatchOutcome RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
                              const std::function<CActionResult(const CActionRequest&)>& fnAct,
-                             const char* pszDone);
+                             const char* pszDone, QWidget* pProgressParent,
+                             const CString& strLabel);
+    // Collapses every group; returns by group number (from 1) which were expanded.
+    std::vector<bool> CollapseGroups(unsigned nResets);
+    // Expands the groups in the tree that were expanded, by group number.
+    void ExpandGroups(const std::vector<bool>& expanded, unsigned nResets);
+    // Calls fnGroup with each group item and its number, letting the event loop have its turns
+    // meanwhile; stops when the results are reset.
+    void SetGroupsExpanded(unsigned nResets,
+                           const std::function<void(QTreeWidgetItem*, std::size_t)>& fnGroup);
+    // Selects the entries among these that are still in the tree.
+    void SelectStanding(const std::vector<CPendingEntry>& entries, unsigned nResets);
     // Tells the user what an action on many files did.
     void ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone);
     void OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath);

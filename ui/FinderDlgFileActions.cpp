@@ -8,11 +8,14 @@
 #include "actions/VerifiedAction.h"
 #include "platform/Trash.h"
 #include "search/RemovalNotices.h"
+#include "ui/BatchProgress.h"
 #include "ui/CopyMoveDlg.h"
 #include "ui/FinderDlg.h"
 #include "ui/MessageBox.h"
+#include "ui/TreeCtrl.h"
 
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -41,6 +44,13 @@ CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char*
                        : CStringFormat(" %d of them were already gone; their entries have been "
                                        "taken out of the list.",
                                        outcome.nGone);
+    if (outcome.nCancelled > 0)
+        strText += outcome.nCancelled == 1
+                       ? CString(" The action was cancelled before the last file, which was left "
+                                 "alone.")
+                       : CStringFormat(" The action was cancelled before the last %d files, which "
+                                       "were left alone.",
+                                       outcome.nCancelled);
     if (outcome.failures.empty())
         return strText;
     strText += outcome.failures.size() == 1
@@ -123,9 +133,25 @@ void CFinderDlg::OnFileLeftItsPlace(QTreeWidgetItem* pEntry) {
 CBatchOutcome
 CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
                        const std::function<CActionResult(const CActionRequest&)>& fnAct,
-                       const char* pszDone) {
+                       const char* pszDone, QWidget* pProgressParent, const CString& strLabel) {
     CBatchOutcome outcome;
-    for (const CPendingEntry& pending : entries) {
+    // The selection holds two persistent indexes per range, which the model updates on every
+    // removal: it is cleared while the entries go, and what stays is selected again at the end.
+    m_tree->clearSelection();
+    // The same holds for every expanded group: the groups are collapsed meanwhile and those
+    // that remain are expanded again at the end.
+    const std::vector<bool> expanded = CollapseGroups(nResets);
+    std::vector<CPendingEntry> left;
+    CBatchProgress progress(pProgressParent, strLabel, static_cast<int>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const CPendingEntry& pending = entries[i];
+        if (!progress.Next(static_cast<int>(i))) {
+            outcome.nCancelled = static_cast<int>(entries.size() - i);
+            left.insert(left.end(), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                        entries.end());
+            break;
+        }
+        // The event loop may have run: a reset takes every entry away.
         if (m_nResets != nResets)
             break;
         if (!EntryStands(pending, nResets)) {
@@ -153,9 +179,61 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
             OnFileLeftItsPlace(pEntry);
         } else {
             outcome.failures.push_back({request.file.strPath, ActionResultText(result, pszDone)});
+            left.push_back(pending);
         }
     }
+    if (m_nResets == nResets)
+        ExpandGroups(expanded, nResets);
+    SelectStanding(left, nResets);
     return outcome;
+}
+
+std::vector<bool> CFinderDlg::CollapseGroups(unsigned nResets) {
+    std::vector<bool> expanded(m_groups.size() + 1, false);
+    SetGroupsExpanded(nResets, [&expanded](QTreeWidgetItem* pGroup, std::size_t nGroup) {
+        if (nGroup < expanded.size() && pGroup->isExpanded()) {
+            expanded[nGroup] = true;
+            pGroup->setExpanded(false);
+        }
+    });
+    return expanded;
+}
+
+void CFinderDlg::ExpandGroups(const std::vector<bool>& expanded, unsigned nResets) {
+    SetGroupsExpanded(nResets, [&expanded](QTreeWidgetItem* pGroup, std::size_t nGroup) {
+        if (nGroup < expanded.size() && expanded[nGroup])
+            pGroup->setExpanded(true);
+    });
+}
+
+void CFinderDlg::SetGroupsExpanded(
+    unsigned nResets, const std::function<void(QTreeWidgetItem*, std::size_t)>& fnGroup) {
+    // With a layout pending, expanding or collapsing an item only records it; otherwise each
+    // would lay out every row. The event loop lays the rows out at its turns, so the layout is
+    // asked for again after each.
+    auto* pTree = static_cast<CTreeCtrl*>(m_tree);
+    pTree->LayOutLater();
+    CEventLoopTurns turns;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        if (turns.Poll()) {
+            if (m_nResets != nResets)
+                return;
+            pTree->LayOutLater();
+        }
+        QTreeWidgetItem* pGroup = m_tree->topLevelItem(i);
+        fnGroup(pGroup, pGroup->data(0, Qt::UserRole).toULongLong());
+    }
+}
+
+void CFinderDlg::SelectStanding(const std::vector<CPendingEntry>& entries, unsigned nResets) {
+    QItemSelection selection;
+    for (const CPendingEntry& pending : entries) {
+        if (!EntryStands(pending, nResets))
+            continue;
+        const QModelIndex index = m_tree->indexFromItem(pending.pEntry);
+        selection.select(index, index);
+    }
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void CFinderDlg::ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone) {
@@ -185,7 +263,9 @@ void CFinderDlg::OnDelete() {
             EBoxIcon::Information);
         return;
     }
-    ShowBatchSummary(RemoveEach(entries, nResets, VerifiedDelete, "deleted"), nTotal, "deleted");
+    ShowBatchSummary(
+        RemoveEach(entries, nResets, VerifiedDelete, "deleted", this, "Deleting files..."), nTotal,
+        "deleted");
 }
 
 void CFinderDlg::OnTrash() {
@@ -214,7 +294,7 @@ void CFinderDlg::OnTrash() {
         [&strHomeTrash](const CActionRequest& request) {
             return VerifiedTrash(request, strHomeTrash);
         },
-        "moved to the trash");
+        "moved to the trash", this, "Moving files to the trash...");
     ShowBatchSummary(outcome, nTotal, "moved to the trash");
 }
 
@@ -276,8 +356,20 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
         };
         CBatchOutcome outcome;
         if (bCopy) {
-            // A copy never changes the tree.
-            for (const CPendingEntry& pending : entries) {
+            // A copy never changes the tree. The event loop runs between files, and a reset
+            // from a running search deletes every entry: each is checked before it is read.
+            CBatchProgress progress(&dlg, "Copying files...", nTotal);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const CPendingEntry& pending = entries[i];
+                if (!progress.Next(static_cast<int>(i))) {
+                    outcome.nCancelled = static_cast<int>(entries.size() - i);
+                    break;
+                }
+                if (!EntryStands(pending, nResets)) {
+                    outcome.failures.push_back(
+                        {pending.strPath, "Nothing was done: its entry has left the list."});
+                    continue;
+                }
                 const CActionFile file = ActionFileOf(pending.pEntry);
                 const CActionResult result = VerifiedCopy(file, targetOf(file.strPath));
                 if (result.Succeeded())
@@ -291,7 +383,7 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                 [&targetOf](const CActionRequest& request) {
                     return VerifiedMove(request, targetOf(request.file.strPath));
                 },
-                pszDone);
+                pszDone, &dlg, "Moving files...");
         }
         ShowBatchSummary(outcome, nTotal, pszDone);
     });

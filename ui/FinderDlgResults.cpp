@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -143,14 +144,26 @@ void CFinderDlg::UnmapGroup(QTreeWidgetItem* pGroup) {
 }
 
 void CFinderDlg::OnSelChangedResults() {
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    // Asked on every change of the selection, which an action on many entries changes once per
+    // entry: the ranges are looked at, not every selected item, and the first range of file
+    // entries decides.
+    const QItemSelectionModel* pSelection = m_tree->selectionModel();
     // No selection: the buttons keep their state.
-    if (selected.isEmpty())
+    if (!pSelection->hasSelection())
         return;
+    // Most often the item just clicked decides.
+    const QModelIndex current = m_tree->currentIndex();
+    if (current.parent().isValid() && pSelection->isSelected(current)) {
+        EnableFileActions(true);
+        return;
+    }
+    const QItemSelection selection = pSelection->selection();
     // Group items in a selection are passed over: the actions need one file entry to act on.
+    // File entries are the rows that have a parent.
     EnableFileActions(
-        std::any_of(selected.cbegin(), selected.cend(),
-                    [](const QTreeWidgetItem* pItem) { return GroupIndexOf(pItem) == 0; }));
+        std::any_of(selection.cbegin(), selection.cend(), [](const QItemSelectionRange& range) {
+            return range.isValid() && range.parent().isValid();
+        }));
 }
 
 CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {

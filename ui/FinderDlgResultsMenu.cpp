@@ -3,6 +3,7 @@
 // copying paths, expanding and collapsing the groups.
 #include "platform/ErrorCodes.h"
 #include "res/ResourceIds.h"
+#include "ui/BatchProgress.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/MessageBox.h"
@@ -152,7 +153,13 @@ void CFinderDlg::SelectDuplicates() {
     ShowPendingGroups();
     QAbstractItemModel* pModel = m_tree->model();
     QItemSelection selection;
+    // Many groups take a while: the event loop has its turns meanwhile. Only a reset (a new
+    // search) can take entries away then, and it leaves nothing to select.
+    const unsigned nResets = m_nResets;
+    CEventLoopTurns turns;
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
+        if (turns.Poll() && m_nResets != nResets)
+            return;
         const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
         const int nEntries = pGroup->childCount();
         if (nEntries < 2)
@@ -177,10 +184,16 @@ void CFinderDlg::SelectDuplicates() {
             }
         }
     }
-    // Shown, so that the user sees what an action on the selection will take.
-    m_tree->expandAll();
-    m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
+    // Shown, so that the user sees what an action on the selection will take; a large result
+    // stays as it is, since expanding every group of it at once would hold the window.
+    if (m_tree->topLevelItemCount() <= EXPAND_ON_SELECT_MAX_GROUPS)
+        m_tree->expandAll();
+    // Cleared first: told to clear and select at once, the selection model would compare every
+    // range it held with every new one.
+    m_tree->clearSelection();
+    // The tree has one column, so the ranges are whole rows already; asking for rows would make
+    // the selection model merge every range with every other.
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {

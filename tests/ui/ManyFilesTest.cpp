@@ -28,8 +28,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <cerrno>
@@ -74,6 +76,8 @@ TEST(BatchSummary, CountsAndListsWhatWasLeftAlone) {
     CBatchOutcome manyGone{1, 2, {}};
     CBatchOutcome failed{1, 0, {{"/x/a", "Reason one."}, {"/y/b", "Reason two."}}};
     CBatchOutcome many{0, 0, {}};
+    CBatchOutcome cancelled{64, 0, {}, 936};
+    CBatchOutcome cancelledLast{2, 0, {{"/x/a", "Reason one."}}, 1};
     for (int i = 0; i < 5; ++i)
         many.failures.push_back({NumberedName("/f", i), "R."});
     const struct {
@@ -95,6 +99,12 @@ TEST(BatchSummary, CountsAndListsWhatWasLeftAlone) {
         {&many, 5, 2,
          "0 of 5 files deleted.\n\n5 files were left alone:\n/f0\n    R.\n/f1\n    R.\n... and 3 "
          "more."},
+        {&cancelled, 1000, 40,
+         "64 of 1000 files deleted. The action was cancelled before the last 936 files, which "
+         "were left alone."},
+        {&cancelledLast, 4, 40,
+         "2 of 4 files deleted. The action was cancelled before the last file, which was left "
+         "alone.\n\n1 file was left alone:\n/x/a\n    Reason one."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatBatchSummary(*c.pOutcome, c.nTotal, "deleted", c.nListed), c.strExpected);
@@ -242,6 +252,39 @@ TEST_F(ManyFilesTest, DeleteKeyRemovesAThousandSelectedFilesAndTheirEntries) {
     EXPECT_EQ(TreeGroups(*m_pDlg), (std::set<std::vector<std::string>>{{kept[0][0], kept[0][1]}}));
     EXPECT_EQ(m_pTree->topLevelItem(0)->text(0).toStdString(), "1 duplicates of size 0.009 KB");
     EXPECT_EQ(m_pDlg->DuplicateCount(), 1);
+}
+
+TEST_F(ManyFilesTest, CancelStopsAnActionOnManyFilesBeforeTheNextFile) {
+    const auto groups = MakeGroups(300, 2);
+    ClickMenu(QStringLiteral("Select Duplicates"));
+    ASSERT_EQ(m_pTree->selectedItems().size(), 300);
+    CBoxRecorder boxes;
+    boxes.PresetAnswer(IDYES);
+    // Cancel is pressed the first time the action lets the event loop run: the event loop
+    // runs between files while the action goes on.
+    QTimer::singleShot(0, m_pDlg.get(), [this] {
+        const auto dialogs = m_pDlg->findChildren<QProgressDialog*>();
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_NE(dialogs[0]->windowModality(), Qt::NonModal);
+        dialogs[0]->cancel();
+    });
+    PressDeleteKey();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    int nDeleted = 0;
+    for (const auto& files : groups) {
+        EXPECT_TRUE(Exists(files[0]));
+        nDeleted += Exists(files[1]) ? 0 : 1;
+    }
+    ASSERT_GT(nDeleted, 0);
+    ASSERT_LT(nDeleted, 300);
+    // The tree lost exactly the groups whose duplicate is gone; the summary says how far it got.
+    EXPECT_EQ(m_pDlg->DuplicateCount(), 300 - nDeleted);
+    EXPECT_EQ(m_pTree->topLevelItemCount(), 300 - nDeleted);
+    EXPECT_EQ(boxes.Boxes()[1].strText,
+              CStringFormat("%d of 300 files deleted. The action was cancelled before the last "
+                            "%d files, which were left alone.",
+                            nDeleted, 300 - nDeleted));
+    EXPECT_TRUE(m_pDlg->findChildren<QProgressDialog*>().isEmpty());
 }
 
 // What happens to one file between the search and a Delete of the selection, and what the

@@ -4,6 +4,7 @@
 // while it runs); the comparison holds for every interleaving.
 #include "engine/CompareMethod.h"
 #include "res/ResourceIds.h"
+#include "search/SearchEvents.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +13,7 @@
 #include "ui/FinderDlg.h"
 
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -84,7 +86,12 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
         Click(*m_pDlg, nButton);
         Click(*m_pDlg, IDC_START);
         // Paused once a few groups stand: these deletions certainly happen mid-search.
-        ASSERT_TRUE(WaitUntil([&] { return m_pTree->topLevelItemCount() >= 5; }));
+        // Groups of this search: the tree may still hold those of the one before until this
+        // search's resets arrive, and the bar counts files only once the second has.
+        ASSERT_TRUE(WaitUntil([&] {
+            return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
+                   m_pTree->topLevelItemCount() >= 5;
+        }));
 
         Click(*m_pDlg, IDC_PAUSE);
         DeleteAcrossGroups(boxes);
@@ -124,7 +131,12 @@ TEST_F(RemoveDuringSearchTest, OneDeleteOfManySelectedEntriesKeepsTheSearchRight
         GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
         Click(*m_pDlg, nButton);
         Click(*m_pDlg, IDC_START);
-        ASSERT_TRUE(WaitUntil([&] { return m_pTree->topLevelItemCount() >= 5; }));
+        // Groups of this search: the tree may still hold those of the one before until this
+        // search's resets arrive, and the bar counts files only once the second has.
+        ASSERT_TRUE(WaitUntil([&] {
+            return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
+                   m_pTree->topLevelItemCount() >= 5;
+        }));
 
         Click(*m_pDlg, IDC_PAUSE);
         m_pTree->clearSelection();
@@ -148,6 +160,11 @@ TEST_F(RemoveDuringSearchTest, OneDeleteOfManySelectedEntriesKeepsTheSearchRight
             << testing::PrintToString(texts);
         Click(*m_pDlg, IDC_PAUSE);
         ASSERT_TRUE(WaitUntil([&] { return !m_pDlg->IsSearching(); }));
+        // The Delete lets the event loop run between files: when the search's last message was
+        // already on its way, the search ended then, Resume was no longer there to press, and
+        // the pause holds the next search, as a late pause should. The fresh search below is
+        // not the window's and runs without it.
+        g_evtRun.SetEvent();
 
         const auto fresh = RunSearch(strRoot, true, nMethod);
         EXPECT_EQ(TreeGroups(*m_pDlg), ReportedOrderedGroups(fresh));
