@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int EXIT_STATUS_OK = 0;
+constexpr int EXIT_STATUS_FAILURE = 1;
+constexpr int EXIT_STATUS_USAGE = 2;
+constexpr int EXIT_STATUS_INTERRUPTED = 130;
 
 // How often the main thread looks at the Ctrl-C flag and the progress line while no message
 // comes.
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 
 // "1.5 MiB": the size in the largest binary unit that keeps it at 1 or more.
 std::string HumanSize(std::int64_t nBytes) {
@@ -99,7 +99,7 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
                 run.RequestStop();
                 bStopRequested = true;
             }
-            std::unique_ptr<CSearchMessage> pMsg = run.Target().WaitNext(kPollInterval);
+            std::unique_ptr<CSearchMessage> pMsg = run.Target().WaitNext(POLL_INTERVAL);
             if (pMsg) {
                 switch (pMsg->nMessage) {
                 case UWM_RESET_RESULTS:
@@ -145,7 +145,7 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
     {
         CGroupedRunThread run(std::move(inputs), options.nMethod, options.bHardLinks);
         CGroupedProgress& shared = run.Progress();
-        while (!run.WaitDone(kPollInterval)) {
+        while (!run.WaitDone(POLL_INTERVAL)) {
             if (!bStopped && InterruptRequested()) {
                 shared.bStop = true;
                 bStopped = true;
@@ -173,13 +173,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     switch (parsed.outcome) {
     case ParseOutcome::Help:
         out << UsageText() << std::flush;
-        return out ? kExitOk : kExitFailure;
+        return out ? EXIT_STATUS_OK : EXIT_STATUS_FAILURE;
     case ParseOutcome::Version:
         out << VersionText() << std::flush;
-        return out ? kExitOk : kExitFailure;
+        return out ? EXIT_STATUS_OK : EXIT_STATUS_FAILURE;
     case ParseOutcome::Error:
         err << "twinsift-cli: " << parsed.strError << "\n\n" << UsageText();
-        return kExitUsage;
+        return EXIT_STATUS_USAGE;
     case ParseOutcome::Run:
         break;
     }
@@ -187,7 +187,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const CCliOptions& options = parsed.options;
     if (const char* pszRefusal = Refusal(options)) {
         err << "twinsift-cli: " << pszRefusal << '\n';
-        return kExitUsage;
+        return EXIT_STATUS_USAGE;
     }
     std::vector<CString> names = options.folders;
     if (options.bStdin) {
@@ -196,11 +196,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (names.empty()) {
         err << "twinsift-cli: no folder given\n";
-        return kExitUsage;
+        return EXIT_STATUS_USAGE;
     }
     CCliRoots roots;
     if (!ResolveRoots(names, options.references, options.bRecursive, roots, err))
-        return kExitFailure;
+        return EXIT_STATUS_FAILURE;
 
     CProgressLine progress(err, bErrIsTerminal && !options.bQuiet);
     CGroupedResult grouped;
@@ -208,7 +208,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options.engine == SearchEngine::Index) {
         if (roots.roots.size() != 1 || roots.roots.front().bFile) {
             err << "The path specified is not a folder.\n";
-            return kExitFailure;
+            return EXIT_STATUS_FAILURE;
         }
         CCliOptions single = options;
         single.strFolder = roots.roots.front().strAbsolute;
@@ -216,12 +216,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         bInterrupted = RunSearch(single, grouped.groups, progress, bIncomplete);
         if (bIncomplete) {
             err << "twinsift-cli: the search failed for want of memory\n";
-            return kExitFailure;
+            return EXIT_STATUS_FAILURE;
         }
     } else if (!RunGrouped(options, MakeSearchInputs(options, roots), grouped, progress,
                            bInterrupted)) {
         err << "twinsift-cli: the search failed for want of memory\n";
-        return kExitFailure;
+        return EXIT_STATUS_FAILURE;
     }
     const std::vector<CPlannedGroup> planned =
         PlanGroups(grouped.groups, options.keep,
@@ -234,7 +234,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options.action != EAction::None) {
         if (bInterrupted) {
             err << "twinsift-cli: the search was stopped; nothing was done\n";
-            return kExitInterrupted;
+            return EXIT_STATUS_INTERRUPTED;
         }
         // Ctrl-C now stops between two files, never within an action.
         InstallInterruptHandler();
@@ -245,19 +245,19 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         WriteSummary(err, groups);
         if (!out) {
             err << "twinsift-cli: cannot write the results\n";
-            return kExitFailure;
+            return EXIT_STATUS_FAILURE;
         }
         if (tally.bStopped) {
             err << "twinsift-cli: stopped; the files after the last one listed were left "
                    "alone\n";
-            return kExitInterrupted;
+            return EXIT_STATUS_INTERRUPTED;
         }
         if (tally.nFailed > 0) {
             err << "twinsift-cli: " << tally.nFailed << " of " << tally.nPlanned
                 << " actions were not done (listed above)\n";
-            return kExitFailure;
+            return EXIT_STATUS_FAILURE;
         }
-        return kExitOk;
+        return EXIT_STATUS_OK;
     }
 
     if (options.bJson)
@@ -273,9 +273,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     WriteSummary(err, groups);
     if (!out) {
         err << "twinsift-cli: cannot write the results\n";
-        return kExitFailure;
+        return EXIT_STATUS_FAILURE;
     }
-    return bInterrupted ? kExitInterrupted : kExitOk;
+    return bInterrupted ? EXIT_STATUS_INTERRUPTED : EXIT_STATUS_OK;
 }
 
 } // namespace
@@ -286,7 +286,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // so the message cannot.
     auto fnNoResources = [&err] {
         err << "twinsift-cli: the search failed for want of resources\n";
-        return kExitFailure;
+        return EXIT_STATUS_FAILURE;
     };
     try {
         return Run(args, out, err, bErrIsTerminal);

@@ -1,10 +1,10 @@
 #include "cli/ProgressLine.h"
 
 namespace {
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 // Back to the start of the line, and erase to its end.
-constexpr const char* kReturn = "\r";
-constexpr const char* kEraseToEnd = "\x1b[K";
+constexpr const char* CARRIAGE_RETURN = "\r";
+constexpr const char* ERASE_TO_END = "\x1b[K";
 } // namespace
 
 CProgressLine::CProgressLine(std::ostream& err, bool bEnabled)
@@ -36,14 +36,14 @@ void CProgressLine::OnReading(std::int64_t nRead, std::int64_t nToRead) {
 }
 
 void CProgressLine::Tick() {
-    if (std::chrono::steady_clock::now() - m_tLastDraw >= kRedrawInterval)
+    if (std::chrono::steady_clock::now() - m_tLastDraw >= REDRAW_INTERVAL)
         Draw();
 }
 
 void CProgressLine::Clear() {
     if (!m_bDrawn)
         return;
-    m_err << kReturn << kEraseToEnd << std::flush;
+    m_err << CARRIAGE_RETURN << ERASE_TO_END << std::flush;
     m_bDrawn = false;
 }
 
@@ -70,7 +70,7 @@ std::string CProgressLine::Text() const {
 void CProgressLine::Draw() {
     if (!m_bEnabled)
         return;
-    m_err << kReturn << Text() << kEraseToEnd << std::flush;
+    m_err << CARRIAGE_RETURN << Text() << ERASE_TO_END << std::flush;
     m_bDrawn = true;
     m_tLastDraw = std::chrono::steady_clock::now();
 }

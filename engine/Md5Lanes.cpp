@@ -17,7 +17,7 @@ namespace {
 // an empty context is transformed at once, leaving the chaining words in its state.
 void TransformLanesPortable(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
                             const std::size_t* pStrides, std::size_t nBlocks) {
-    for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+    for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
         Md5Context context;
         context.Init();
         context.state[0] = lanes.a[nLane];
@@ -93,8 +93,8 @@ TWINSIFT_AVX2 void TransformBlocks(CMd5Lanes& lanes, const unsigned char* const*
                     _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.d))};
     for (std::size_t nBlock = 0; nBlock < nBlocks; ++nBlock) {
         // Message word w of every lane, little-endian as the processor reads it.
-        alignas(32) std::uint32_t words[16][CMd5Lanes::kLanes];
-        for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+        alignas(32) std::uint32_t words[16][CMd5Lanes::LANE_COUNT];
+        for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
             const unsigned char* pBlock = ppBlocks[nLane] + nBlock * pStrides[nLane];
             for (int w = 0; w < 16; ++w)
                 std::memcpy(&words[w][nLane], pBlock + 4 * w, 4);

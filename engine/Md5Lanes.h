@@ -8,12 +8,12 @@
 #include <cstdint>
 
 struct CMd5Lanes {
-    static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t LANE_COUNT = 8;
     // The chaining words A, B, C, D of every lane.
-    alignas(32) std::uint32_t a[kLanes];
-    alignas(32) std::uint32_t b[kLanes];
-    alignas(32) std::uint32_t c[kLanes];
-    alignas(32) std::uint32_t d[kLanes];
+    alignas(32) std::uint32_t a[LANE_COUNT];
+    alignas(32) std::uint32_t b[LANE_COUNT];
+    alignas(32) std::uint32_t c[LANE_COUNT];
+    alignas(32) std::uint32_t d[LANE_COUNT];
 };
 
 // Whether Md5LanesTransform runs all eight lanes at once on this processor (x86 with AVX2).

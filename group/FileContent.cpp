@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t MEMORY_PAGE_BYTES = 4096;
 
 // Four independent lanes of multiply and rotate over 8-byte words, mixed at the end. Every
 // block but the last must be a multiple of 32 bytes.
@@ -42,14 +42,14 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-    static constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+    static constexpr std::uint64_t PRIME1 = 0x9E3779B185EBCA87ull;
+    static constexpr std::uint64_t PRIME2 = 0xC2B2AE3D27D4EB4Full;
     static std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) {
-        lane += word * kPrime2;
+        lane += word * PRIME2;
         lane = (lane << 31) | (lane >> 33);
-        return lane * kPrime1;
+        return lane * PRIME1;
     }
-    std::uint64_t m_lanes[4] = {kPrime1, kPrime2, ~kPrime1, ~kPrime2};
+    std::uint64_t m_lanes[4] = {PRIME1, PRIME2, ~PRIME1, ~PRIME2};
 };
 
 // Feeds the file, block by block, to fnBlock; fails unless exactly nSize bytes come. Every
@@ -83,8 +83,9 @@ void CAlignedBuffer::CFree::operator()(unsigned char* p) const {
 }
 
 CAlignedBuffer::CAlignedBuffer(std::size_t nBytes)
-    : m_nBytes(std::max(kPageSize, (nBytes + kPageSize - 1) / kPageSize * kPageSize)) {
-    m_pData.reset(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, m_nBytes)));
+    : m_nBytes(std::max(MEMORY_PAGE_BYTES,
+                        (nBytes + MEMORY_PAGE_BYTES - 1) / MEMORY_PAGE_BYTES * MEMORY_PAGE_BYTES)) {
+    m_pData.reset(static_cast<unsigned char*>(std::aligned_alloc(MEMORY_PAGE_BYTES, m_nBytes)));
     if (!m_pData)
         throw std::bad_alloc();
 }
@@ -121,8 +122,8 @@ bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) 
         return false;
     }
     // Read-ahead advice costs a call; it pays only for files of many blocks.
-    constexpr std::int64_t kSequentialFrom = 256 << 10;
-    if (nSize >= kSequentialFrom)
+    constexpr std::int64_t SEQUENTIAL_FROM = 256 << 10;
+    if (nSize >= SEQUENTIAL_FROM)
         AdviseSequential(fd);
     return true;
 }

@@ -19,22 +19,22 @@
 namespace {
 
 // Bytes compared before whole files are: most same-size files differ early.
-constexpr std::size_t kPrefixBytes = 4096;
+constexpr std::size_t PREFIX_BYTES = 4096;
 // The bytes a stage reads of every file: all of them.
 constexpr std::int64_t WHOLE_FILE = std::numeric_limits<std::int64_t>::max();
 // Files a reading stage looks at first to tell whether its files are cached.
 constexpr std::size_t CACHE_PROBES = 8;
 // Files of one family read side by side at most; larger families are split by hash first.
 // Fewer when the descriptor limit leaves less room.
-constexpr std::size_t kMaxSideBySide = 64;
+constexpr std::size_t MAX_SIDE_BY_SIDE = 64;
 // Descriptors kept free of side-by-side reading, for whatever else the process opens.
-constexpr std::size_t kDescriptorReserve = 8;
+constexpr std::size_t DESCRIPTOR_RESERVE = 8;
 // Memory for the blocks of one side-by-side comparison, and the bounds of one block.
-constexpr std::size_t kSideBySideMemory = 1u << 20;
-constexpr std::size_t kMinBlock = 16u << 10;
-constexpr std::size_t kMaxBlock = 256u << 10;
+constexpr std::size_t SIDE_BY_SIDE_MEMORY = 1u << 20;
+constexpr std::size_t MIN_BLOCK = 16u << 10;
+constexpr std::size_t MAX_BLOCK = 256u << 10;
 // The block of whole-file hashing.
-constexpr std::size_t kHashBlock = 256u << 10;
+constexpr std::size_t HASH_BLOCK = 256u << 10;
 
 // Files (indices into the walk) judged equal so far, in walk order.
 using Family = std::vector<std::size_t>;
@@ -54,9 +54,9 @@ enum class ESideBySide {
 // those open now and a reserve, shared by the threads; never fewer than two.
 std::size_t SideBySideLimit(unsigned nThreads) {
     const std::size_t nLimit = OpenFileLimit();
-    const std::size_t nUsed = OpenFileCount() + kDescriptorReserve;
+    const std::size_t nUsed = OpenFileCount() + DESCRIPTOR_RESERVE;
     const std::size_t nFree = nLimit > nUsed ? nLimit - nUsed : 0;
-    return std::clamp<std::size_t>(nFree / std::max(nThreads, 1u), 2, kMaxSideBySide);
+    return std::clamp<std::size_t>(nFree / std::max(nThreads, 1u), 2, MAX_SIDE_BY_SIDE);
 }
 
 // The stop request of the run's reads: the run's flag, and the front end's checkpoint where
@@ -334,7 +334,7 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
 std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
     if (!Md5LanesAvailable()) {
         return SplitByKey<CMd5Digest, CAlignedBuffer>(
-            families, [] { return CAlignedBuffer(kHashBlock); },
+            families, [] { return CAlignedBuffer(HASH_BLOCK); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, CMd5Digest& digest) {
                 return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
             });
@@ -358,7 +358,7 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
             }));
         },
         [this](std::size_t nFile, CMd5Digest& digest) {
-            CAlignedBuffer buffer(kHashBlock);
+            CAlignedBuffer buffer(HASH_BLOCK);
             return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
         });
 }
@@ -387,8 +387,8 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
     // The first block is the prefix, where most same-size files already differ; the blocks
     // after it are as large as the memory for this family allows.
     const std::size_t nBlock = static_cast<std::size_t>(std::min<std::int64_t>(
-        nSize, std::clamp(kSideBySideMemory / std::max<std::size_t>(members.size(), 1), kMinBlock,
-                          kMaxBlock)));
+        nSize, std::clamp(SIDE_BY_SIDE_MEMORY / std::max<std::size_t>(members.size(), 1), MIN_BLOCK,
+                          MAX_BLOCK)));
     std::vector<CAlignedBuffer> buffers;
     for (std::size_t i = 0; i < members.size(); ++i)
         buffers.emplace_back(nBlock);
@@ -407,7 +407,7 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
     for (std::int64_t nOffset = 0; nOffset < nSize && !parts.empty();) {
         if (Stopped())
             return ESideBySide::Stopped;
-        const std::size_t nWant = nOffset == 0 ? std::min(kPrefixBytes, nBlock) : nBlock;
+        const std::size_t nWant = nOffset == 0 ? std::min(PREFIX_BYTES, nBlock) : nBlock;
         const std::size_t nBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nOffset, nWant));
         // From storage, the block of every file still undecided is asked for at once, so that
@@ -550,19 +550,19 @@ std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& famil
     // of their whole contents, so that few files are left to compare in batches.
     if (!large.empty()) {
         const auto byPrefix = SplitByKey<std::uint64_t, CAlignedBuffer>(
-            large, [] { return CAlignedBuffer(kPrefixBytes); },
+            large, [] { return CAlignedBuffer(PREFIX_BYTES); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, std::uint64_t& nHash) {
-                return PrefixHash64(m_files.Ref(nFile), m_files[nFile].nSize, kPrefixBytes, buffer,
+                return PrefixHash64(m_files.Ref(nFile), m_files[nFile].nSize, PREFIX_BYTES, buffer,
                                     nHash);
             },
-            static_cast<std::int64_t>(kPrefixBytes));
+            static_cast<std::int64_t>(PREFIX_BYTES));
         large.clear();
         for (const Family& family : byPrefix)
             (family.size() <= m_nMaxSideBySide ? sideBySide : large).push_back(family);
     }
     if (!large.empty()) {
         const auto byHash = SplitByKey<std::uint64_t, CAlignedBuffer>(
-            large, [] { return CAlignedBuffer(kHashBlock); },
+            large, [] { return CAlignedBuffer(HASH_BLOCK); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, std::uint64_t& nHash) {
                 return FileHash64(m_files.Ref(nFile), m_files[nFile].nSize, buffer, nHash, m_stop);
             });

@@ -45,7 +45,7 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string JsonQuote(std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
     std::string out;
     out.reserve(utf8.size() + 2);
     out += '"';
@@ -76,8 +76,8 @@ std::string JsonQuote(std::string_view utf8) {
         default:
             if (b < 0x20) {
                 out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0x0F];
+                out += HEX_DIGITS[b >> 4];
+                out += HEX_DIGITS[b & 0x0F];
             } else {
                 out += ch;
             }
@@ -90,13 +90,13 @@ std::string JsonQuote(std::string_view utf8) {
 std::string JsonPath(std::string_view path) {
     if (IsValidUtf8(path))
         return JsonQuote(path);
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
     std::string out = "{\"hex\":\"";
     out.reserve(out.size() + 2 * path.size() + 2);
     for (const char ch : path) {
         const auto b = static_cast<unsigned char>(ch);
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
+        out += HEX_DIGITS[b >> 4];
+        out += HEX_DIGITS[b & 0x0F];
     }
     out += "\"}";
     return out;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::size_t kLaneBuffer = 64u << 10;
-constexpr std::size_t kBlock = 64;
+constexpr std::size_t LANE_BUFFER = 64u << 10;
+constexpr std::size_t MD5_BLOCK_BYTES = 64;
 
 // One file being hashed in one lane.
 struct CLaneFile {
@@ -30,13 +30,13 @@ struct CLaneFile {
 void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const CReadStop& stop,
                       std::vector<CMd5Digest>& digests, std::vector<char>& outcome,
                       const std::function<void(std::size_t)>& fnDone) {
-    constexpr std::size_t kLanes = CMd5Lanes::kLanes;
+    constexpr std::size_t LANE_COUNT = CMd5Lanes::LANE_COUNT;
     CMd5Lanes lanes{};
     std::vector<CAlignedBuffer> buffers;
-    for (std::size_t i = 0; i < kLanes; ++i)
-        buffers.emplace_back(kLaneBuffer);
-    alignas(64) static const unsigned char kIdleBlock[kBlock] = {};
-    std::optional<CLaneFile> slots[kLanes];
+    for (std::size_t i = 0; i < LANE_COUNT; ++i)
+        buffers.emplace_back(LANE_BUFFER);
+    alignas(64) static const unsigned char IDLE_BLOCK[MD5_BLOCK_BYTES] = {};
+    std::optional<CLaneFile> slots[LANE_COUNT];
 
     auto fnFinish = [&](std::size_t nLane, bool bRead) {
         CLaneFile& lane = *slots[nLane];
@@ -64,11 +64,11 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const
     CReadStopCounter stopCounter(stop);
     for (;;) {
         // A turn hashes at most a buffer of every lane.
-        if (stopCounter.Stopped(kLanes * kLaneBuffer))
+        if (stopCounter.Stopped(LANE_COUNT * LANE_BUFFER))
             return;
         // Fill idle lanes and make sure every busy lane has a block, or has ended.
         bool bAny = false;
-        for (std::size_t nLane = 0; nLane < kLanes; ++nLane) {
+        for (std::size_t nLane = 0; nLane < LANE_COUNT; ++nLane) {
             while (!slots[nLane]) {
                 const std::size_t nPos = nNext.fetch_add(1);
                 if (nPos >= job.nCount)
@@ -95,7 +95,7 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const
             if (!slots[nLane])
                 continue;
             CLaneFile& lane = *slots[nLane];
-            if (lane.nEnd - lane.nBegin < kBlock && !lane.bEnd) {
+            if (lane.nEnd - lane.nBegin < MD5_BLOCK_BYTES && !lane.bEnd) {
                 unsigned char* pData = buffers[nLane].Data();
                 std::memmove(pData, pData + lane.nBegin, lane.nEnd - lane.nBegin);
                 lane.nEnd -= lane.nBegin;
@@ -118,7 +118,7 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const
                 fnFinish(nLane, false); // grew since the walk
                 continue;
             }
-            if (lane.nEnd - lane.nBegin < kBlock) {
+            if (lane.nEnd - lane.nBegin < MD5_BLOCK_BYTES) {
                 // Ended: only whole files of the walk's size have a digest.
                 fnFinish(nLane, lane.nRead == lane.nSize);
                 continue;
@@ -135,26 +135,26 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const
             continue;
         }
 
-        const unsigned char* blocks[kLanes];
-        std::size_t strides[kLanes];
+        const unsigned char* blocks[LANE_COUNT];
+        std::size_t strides[LANE_COUNT];
         std::size_t nBlocks = ~std::size_t{0};
-        for (std::size_t nLane = 0; nLane < kLanes; ++nLane) {
-            if (slots[nLane] && slots[nLane]->nEnd - slots[nLane]->nBegin >= kBlock) {
+        for (std::size_t nLane = 0; nLane < LANE_COUNT; ++nLane) {
+            if (slots[nLane] && slots[nLane]->nEnd - slots[nLane]->nBegin >= MD5_BLOCK_BYTES) {
                 const CLaneFile& lane = *slots[nLane];
                 blocks[nLane] = buffers[nLane].Data() + lane.nBegin;
-                strides[nLane] = kBlock;
-                nBlocks = std::min(nBlocks, (lane.nEnd - lane.nBegin) / kBlock);
+                strides[nLane] = MD5_BLOCK_BYTES;
+                nBlocks = std::min(nBlocks, (lane.nEnd - lane.nBegin) / MD5_BLOCK_BYTES);
             } else {
-                blocks[nLane] = kIdleBlock;
+                blocks[nLane] = IDLE_BLOCK;
                 strides[nLane] = 0;
             }
         }
         Md5LanesTransform(lanes, blocks, strides, nBlocks);
-        for (std::size_t nLane = 0; nLane < kLanes; ++nLane) {
+        for (std::size_t nLane = 0; nLane < LANE_COUNT; ++nLane) {
             if (strides[nLane] == 0)
                 continue;
-            slots[nLane]->nBegin += nBlocks * kBlock;
-            slots[nLane]->nHashed += nBlocks * kBlock;
+            slots[nLane]->nBegin += nBlocks * MD5_BLOCK_BYTES;
+            slots[nLane]->nHashed += nBlocks * MD5_BLOCK_BYTES;
         }
     }
 }

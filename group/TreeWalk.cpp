@@ -30,9 +30,9 @@ namespace {
 // How many folders may stay open: the descriptor limit (raised to its hard maximum) less a
 // reserve for the files read at the same time and for everything else.
 std::size_t FolderBudget() {
-    constexpr std::size_t kReserve = 1024;
+    constexpr std::size_t RESERVED_DESCRIPTORS = 1024;
     const std::size_t nLimit = RaiseOpenFileLimit();
-    return nLimit > kReserve ? nLimit - kReserve : 0;
+    return nLimit > RESERVED_DESCRIPTORS ? nLimit - RESERVED_DESCRIPTORS : 0;
 }
 
 // One folder as read: its entries in name order, its subfolders as nodes of their own.
@@ -281,9 +281,9 @@ CWalkedFile& CWalkedFiles::Add(std::uint32_t nFolder, std::string_view strName) 
 }
 
 char* CWalkedFiles::Allocate(std::size_t nBytes) {
-    constexpr std::size_t kBlockSize = 256u << 10;
+    constexpr std::size_t READ_BLOCK_BYTES = 256u << 10;
     if (m_blocks.empty() || m_nBlockSize - m_nBlockUsed < nBytes) {
-        m_nBlockSize = std::max(kBlockSize, nBytes);
+        m_nBlockSize = std::max(READ_BLOCK_BYTES, nBytes);
         m_blocks.push_back(std::make_unique<char[]>(m_nBlockSize));
         m_nBlockUsed = 0;
     }

@@ -5,5 +5,5 @@
 const char* ArtworkPath(int nID);
 
 // The hot spot of cursor IDC_LINK_CURSOR: the tip of the pointing finger.
-inline constexpr int kLinkCursorHotX = 5;
-inline constexpr int kLinkCursorHotY = 0;
+inline constexpr int LINK_CURSOR_HOT_X = 5;
+inline constexpr int LINK_CURSOR_HOT_Y = 0;

@@ -7,7 +7,7 @@ namespace {
 
 using K = EControlKind;
 
-constexpr CControlTemplate kControls[] = {
+constexpr CControlTemplate CONTROLS[] = {
     {IDC_DO_COPY, K::PushButton, "Copy File", 60, 86, 50, 14, CS_TABSTOP | CS_DEFAULT},
     {IDCANCEL, K::PushButton, "Close", 141, 86, 50, 14, CS_TABSTOP},
     {IDC_DEST_FOLDER, K::Edit, "", 21, 23, 192, 14, CS_BORDER | CS_TABSTOP | CS_AUTOHSCROLL},
@@ -17,4 +17,4 @@ constexpr CControlTemplate kControls[] = {
 
 } // namespace
 
-const CDialogTemplate g_tmplCopyMove = {IDD_COPY_DIALOG, "Copy", 248, 120, DS_NONE, kControls};
+const CDialogTemplate g_tmplCopyMove = {IDD_COPY_DIALOG, "Copy", 248, 120, DS_NONE, CONTROLS};

@@ -2,7 +2,7 @@
 // addresses use the reserved .example domain.
 #pragma once
 
-inline constexpr const char* kMakerCompany = "Orvane Software";
-inline constexpr const char* kMakerWebAddress = "https://orvane.example/";
-inline constexpr const char* kMakerContact = "support@orvane.example";
-inline constexpr const char* kMakerNotice = "Copyright (C) 2026 Orvane Software";
+inline constexpr const char* MAKER_COMPANY = "Orvane Software";
+inline constexpr const char* MAKER_WEB_ADDRESS = "https://orvane.example/";
+inline constexpr const char* MAKER_CONTACT = "support@orvane.example";
+inline constexpr const char* MAKER_NOTICE = "Copyright (C) 2026 Orvane Software";

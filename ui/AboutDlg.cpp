@@ -22,7 +22,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent) {
 void CAboutDlg::OnInitDialog() {
     m_bLinkVisited = false;
     m_hHandCursor = QCursor(QPixmap(QString::fromUtf8(ArtworkPath(IDC_LINK_CURSOR))),
-                            kLinkCursorHotX, kLinkCursorHotY);
+                            LINK_CURSOR_HOT_X, LINK_CURSOR_HOT_Y);
     StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
     GetDlgItem(*this, IDOK)->setFocus(Qt::OtherFocusReason);
 }

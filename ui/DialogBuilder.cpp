@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kIdProperty = "twinsiftControlId";
+const char* const ID_PROPERTY = "twinsiftControlId";
 
 QString ObjectNameFor(int nID) {
     return QStringLiteral("ctrl%1").arg(nID);
@@ -175,7 +175,7 @@ void BuildDialog(QDialog& dlg, const CDialogTemplate& tmpl) {
         pWidget->setFixedSize(rect.size());
         if (ctl.nID != IDC_STATIC) {
             pWidget->setObjectName(ObjectNameFor(ctl.nID));
-            pWidget->setProperty(kIdProperty, ctl.nID);
+            pWidget->setProperty(ID_PROPERTY, ctl.nID);
         }
         if (ctl.kind == EControlKind::Static || ctl.kind == EControlKind::Picture)
             pWidget->setFocusPolicy(Qt::NoFocus);

@@ -164,7 +164,7 @@ void CFinderDlg::OnInitDialog() {
     GetDlgItemAs<QRadioButton>(*this, IDC_BY_NAME)->setChecked(true);
     CompareMethod = METHOD_NAME;
     m_hHandCursor = QCursor(QPixmap(QString::fromUtf8(ArtworkPath(IDC_LINK_CURSOR))),
-                            kLinkCursorHotX, kLinkCursorHotY);
+                            LINK_CURSOR_HOT_X, LINK_CURSOR_HOT_Y);
     m_bLinkVisited = false;
     StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
     EnableFileActions(false);
@@ -235,7 +235,7 @@ void CFinderDlg::EnableFileActions(bool bEnable) {
 }
 
 bool CFinderDlg::event(QEvent* pEvent) {
-    if (pEvent->type() == CDialogMessageTarget::kWakeEvent) {
+    if (pEvent->type() == CDialogMessageTarget::WAKE_EVENT) {
         OnSearchWake();
         return true;
     }
@@ -270,7 +270,7 @@ void CFinderDlg::OnSearchWake() {
 bool CFinderDlg::DrainSearchMessages() {
     // A few milliseconds of reports at a time; then the event loop gets its turn, and a new
     // wake-up brings the rest.
-    constexpr qint64 kBudgetNs = 8'000'000;
+    constexpr qint64 BUDGET_NS = 8'000'000;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -278,8 +278,8 @@ bool CFinderDlg::DrainSearchMessages() {
         const std::shared_ptr<CDialogMessageTarget> pTarget = m_pTarget;
         if (!pTarget)
             return true;
-        if (clock.nsecsElapsed() > kBudgetNs) {
-            QCoreApplication::postEvent(this, new QEvent(CDialogMessageTarget::kWakeEvent));
+        if (clock.nsecsElapsed() > BUDGET_NS) {
+            QCoreApplication::postEvent(this, new QEvent(CDialogMessageTarget::WAKE_EVENT));
             return false;
         }
         const std::unique_ptr<CSearchMessage> pMsg = pTarget->TakeNext();

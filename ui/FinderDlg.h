@@ -74,7 +74,7 @@ CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char*
 
 // The item data role that holds the full path bytes of a file entry, exactly as the worker
 // reported them (the label shows them decoded and cannot always give them back).
-inline constexpr int kPathRole = Qt::UserRole + 1;
+inline constexpr int PATH_ROLE = Qt::UserRole + 1;
 // The item data role that holds a file entry's CFileIdentity: the file the search saw at that
 // path, which every action checks the path still names.
 inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;

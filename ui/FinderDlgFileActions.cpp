@@ -22,7 +22,7 @@
 namespace {
 
 CActionFile ActionFileOf(const QTreeWidgetItem* pEntry) {
-    const QByteArray bytes = pEntry->data(0, kPathRole).toByteArray();
+    const QByteArray bytes = pEntry->data(0, PATH_ROLE).toByteArray();
     return {CString(bytes.constData(), static_cast<std::size_t>(bytes.size())),
             pEntry->data(0, FILE_IDENTITY_ROLE).value<CFileIdentity>()};
 }
@@ -102,7 +102,7 @@ QTreeWidgetItem* CFinderDlg::SelectedFileEntry(CString& strPath) const {
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     if (entries.size() != 1)
         return nullptr;
-    const QByteArray bytes = entries.front().pEntry->data(0, kPathRole).toByteArray();
+    const QByteArray bytes = entries.front().pEntry->data(0, PATH_ROLE).toByteArray();
     strPath.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return entries.front().pEntry;
 }

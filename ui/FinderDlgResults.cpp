@@ -22,7 +22,7 @@ QTreeWidgetItem* NewFileEntry(QTreeWidgetItem* pGroup, const CString& strPath,
     const QByteArray bytes = QByteArray::fromStdString(strPath);
     pEntry->setText(0, QFile::decodeName(bytes));
     pEntry->setData(0, Qt::UserRole, 0);
-    pEntry->setData(0, kPathRole, bytes);
+    pEntry->setData(0, PATH_ROLE, bytes);
     // Where the worker recorded none, the file as it is now; a file already gone keeps an
     // unknown identity, which no action accepts.
     if (!identity.IsKnown())
@@ -41,7 +41,7 @@ std::size_t GroupIndexOf(const QTreeWidgetItem* pItem) {
 }
 
 QByteArray FirstPathOf(const QTreeWidgetItem* pGroup) {
-    return pGroup->childCount() > 0 ? pGroup->child(0)->data(0, kPathRole).toByteArray()
+    return pGroup->childCount() > 0 ? pGroup->child(0)->data(0, PATH_ROLE).toByteArray()
                                     : QByteArray();
 }
 
@@ -170,7 +170,7 @@ CString CFinderDlg::EqualRemainingFile(const QTreeWidgetItem* pEntry) const {
     const QTreeWidgetItem* pGroup = pEntry ? pEntry->parent() : nullptr;
     if (!pGroup || pGroup->child(0) != pEntry || pGroup->childCount() < 2)
         return {};
-    const QByteArray bytes = pGroup->child(1)->data(0, kPathRole).toByteArray();
+    const QByteArray bytes = pGroup->child(1)->data(0, PATH_ROLE).toByteArray();
     return CString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -189,7 +189,7 @@ void CFinderDlg::RemoveFileEntry(QTreeWidgetItem* pEntry) {
         UnmapGroup(pGroup);
         if (pGroup->childCount() > 1)
             m_replacedRepresentatives.insert(FirstPathOf(pGroup),
-                                             pGroup->child(1)->data(0, kPathRole).toByteArray());
+                                             pGroup->child(1)->data(0, PATH_ROLE).toByteArray());
     }
     delete pEntry;
     GroupInfo& info = m_groups[nIndex - 1];

@@ -31,7 +31,7 @@ bool IsFileEntry(const QTreeWidgetItem* pItem) {
 }
 
 QByteArray PathBytesOf(const QTreeWidgetItem* pEntry) {
-    return pEntry->data(0, kPathRole).toByteArray();
+    return pEntry->data(0, PATH_ROLE).toByteArray();
 }
 
 CFileIdentity IdentityOf(const QTreeWidgetItem* pEntry) {

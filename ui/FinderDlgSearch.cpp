@@ -18,7 +18,7 @@
 namespace {
 
 // The inputs that are locked while a search runs.
-constexpr int kSearchInputs[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH};
+constexpr int SEARCH_INPUTS[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH};
 
 } // namespace
 
@@ -58,7 +58,7 @@ void CFinderDlg::OnStart() {
     GetDlgItem(*this, IDC_START)->setEnabled(false);
     GetDlgItem(*this, IDC_STOP)->setEnabled(true);
     GetDlgItem(*this, IDC_PAUSE)->setEnabled(true);
-    for (int nID : kSearchInputs)
+    for (int nID : SEARCH_INPUTS)
         GetDlgItem(*this, nID)->setEnabled(false);
     EnableFileActions(false);
 
@@ -119,7 +119,7 @@ void CFinderDlg::RestoreIdleControls() {
     GetDlgItem(*this, IDC_START)->setEnabled(true);
     GetDlgItem(*this, IDC_STOP)->setEnabled(false);
     GetDlgItem(*this, IDC_PAUSE)->setEnabled(false);
-    for (int nID : kSearchInputs)
+    for (int nID : SEARCH_INPUTS)
         GetDlgItem(*this, nID)->setEnabled(true);
 }
 

@@ -14,7 +14,7 @@ void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor) {
     font.setUnderline(true);
     label.setFont(font);
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, bVisited ? kVisitedLinkColor : kLinkColor);
+    palette.setColor(QPalette::WindowText, bVisited ? VISITED_LINK_COLOR : LINK_COLOR);
     label.setPalette(palette);
     label.setCursor(hCursor);
 }
@@ -37,5 +37,5 @@ bool IsLinkClick(QLabel& label, const QEvent& event) {
 }
 
 void OpenMakerWebSite() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(kMakerWebAddress)));
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(MAKER_WEB_ADDRESS)));
 }

@@ -11,8 +11,8 @@ class QEvent;
 class QLabel;
 class QObject;
 
-inline constexpr QColor kLinkColor(0, 0, 255);
-inline constexpr QColor kVisitedLinkColor(128, 0, 128);
+inline constexpr QColor LINK_COLOR(0, 0, 255);
+inline constexpr QColor VISITED_LINK_COLOR(128, 0, 128);
 
 // Draws the label as a link: the dialog's font underlined, the colour for bVisited, and
 // hCursor while the pointer is over the label.

@@ -20,7 +20,7 @@ void CDialogMessageTarget::Deliver(std::unique_ptr<CSearchMessage> pMsg) {
     if (!m_bAwake) {
         m_bAwake = true;
         // postEvent is safe from any thread and takes ownership of the event.
-        QCoreApplication::postEvent(m_pReceiver, new QEvent(kWakeEvent));
+        QCoreApplication::postEvent(m_pReceiver, new QEvent(WAKE_EVENT));
     }
 }
 

@@ -38,7 +38,7 @@ private:
 class CDialogMessageTarget : public CMessageTarget {
 public:
     // The type of the wake-up event, beside the message numbers in Qt's user range.
-    static constexpr QEvent::Type kWakeEvent = static_cast<QEvent::Type>(0x8010);
+    static constexpr QEvent::Type WAKE_EVENT = static_cast<QEvent::Type>(0x8010);
 
     explicit CDialogMessageTarget(QObject* pReceiver) : m_pReceiver(pReceiver) {}
 

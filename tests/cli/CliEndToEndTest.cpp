@@ -92,7 +92,7 @@ struct MethodCase {
     std::optional<std::string> (*fnKey)(const FixtureFile&);
 };
 
-const MethodCase kMethodCases[] = {
+const MethodCase METHOD_CASES[] = {
     {"name", 0, NameKey},
     {"crc", 1, NonEmptyContentKey},
     {"bytes", 2, NonEmptyContentKey},
@@ -102,7 +102,7 @@ const MethodCase kMethodCases[] = {
 TEST(CliEndToEnd, EachMethodFindsItsGroupsInTheWorkersOrder) {
     CTempDir dir;
     WriteTree(dir, MixedTree());
-    for (const MethodCase& c : kMethodCases) {
+    for (const MethodCase& c : METHOD_CASES) {
         for (const bool bRecursive : {false, true}) {
             SCOPED_TRACE(std::string(c.pszMethod) + (bRecursive ? " recursive" : " flat"));
             std::vector<std::string> args = {"-m", c.pszMethod, dir.Path()};
@@ -125,7 +125,7 @@ TEST(CliEndToEnd, EmptyFilesAreDuplicatesByNameAndMd5Only) {
     CTempDir dir;
     const std::vector<FixtureFile> files = {{"e1", ""}, {"e2", ""}, {"sub/e1", ""}};
     WriteTree(dir, files);
-    for (const MethodCase& c : kMethodCases) {
+    for (const MethodCase& c : METHOD_CASES) {
         SCOPED_TRACE(c.pszMethod);
         const CChildResult result = RunCliBinary({"-r", "-m", c.pszMethod, dir.Path()});
         ASSERT_EQ(result.nStatus, 0) << result.strErr;

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kFdupes = "/usr/bin/fdupes";
-const char* const kJdupes = "/usr/bin/jdupes";
+const char* const FDUPES_PATH = "/usr/bin/fdupes";
+const char* const JDUPES_PATH = "/usr/bin/jdupes";
 
 // A tree three levels deep whose files draw their contents from a small pool, so that
 // duplicates sit in the same folder, in sibling folders and at different depths. The pool
@@ -41,12 +41,12 @@ void MakeGeneratedTree(const CTempDir& dir) {
 }
 
 TEST(FdupesOracle, BytesMethodFindsTheSameGroups) {
-    if (access(kFdupes, X_OK) != 0)
+    if (access(FDUPES_PATH, X_OK) != 0)
         GTEST_SKIP() << "fdupes is not installed";
     CTempDir dir;
     MakeGeneratedTree(dir);
 
-    const CChildResult oracle = RunChild({kFdupes, "-r", "-n", dir.Path()});
+    const CChildResult oracle = RunChild({FDUPES_PATH, "-r", "-n", dir.Path()});
     ASSERT_EQ(oracle.nStatus, 0) << oracle.strErr;
     const CChildResult ours = RunCliBinary({"-r", "-m", "bytes", dir.Path()});
     ASSERT_EQ(ours.nStatus, 0) << ours.strErr;
@@ -88,7 +88,7 @@ std::map<std::string, std::pair<int, int>> LeftContents(const std::string& strRo
 }
 
 TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
-    if (access(kFdupes, X_OK) != 0 || access(kJdupes, X_OK) != 0)
+    if (access(FDUPES_PATH, X_OK) != 0 || access(JDUPES_PATH, X_OK) != 0)
         GTEST_SKIP() << "fdupes or jdupes is not installed";
     CTempDir dir;
     MakeGeneratedTree(dir);
@@ -100,13 +100,13 @@ TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
     // The default method is the byte comparison fdupes makes.
     const CChildResult plain = RunCliBinary({"-r", dir.Path()});
     ASSERT_EQ(plain.nStatus, 0) << plain.strErr;
-    const CChildResult fdupes = RunChild({kFdupes, "-r", "-n", dir.Path()});
+    const CChildResult fdupes = RunChild({FDUPES_PATH, "-r", "-n", dir.Path()});
     EXPECT_EQ(AsGroupSet(ParseTextGroups(plain.strOut)),
               AsGroupSet(ParseTextGroups(fdupes.strOut)));
 
     // -A: names beginning with a dot left out, as fdupes -A does.
     const CChildResult noHidden = RunCliBinary({"-rA", dir.Path()});
-    const CChildResult fdupesNoHidden = RunChild({kFdupes, "-rA", "-n", dir.Path()});
+    const CChildResult fdupesNoHidden = RunChild({FDUPES_PATH, "-rA", "-n", dir.Path()});
     EXPECT_EQ(AsGroupSet(ParseTextGroups(noHidden.strOut)),
               AsGroupSet(ParseTextGroups(fdupesNoHidden.strOut)));
     EXPECT_NE(AsGroupSet(ParseTextGroups(noHidden.strOut)),
@@ -114,18 +114,18 @@ TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
 
     // -S: the size line of fdupes -S before each group.
     const CChildResult sized = RunCliBinary({"-rS", dir.Path()});
-    const CChildResult fdupesSized = RunChild({kFdupes, "-rS", "-n", dir.Path()});
+    const CChildResult fdupesSized = RunChild({FDUPES_PATH, "-rS", "-n", dir.Path()});
     EXPECT_EQ(SizedGroups(sized.strOut), SizedGroups(fdupesSized.strOut));
 
     // -0: the layout of jdupes -0 (a NUL after each path, one more after each group).
     const CChildResult nul = RunCliBinary({"-r0", dir.Path()});
-    const CChildResult jdupesNul = RunChild({kJdupes, "-r0", "-q", dir.Path()});
+    const CChildResult jdupesNul = RunChild({JDUPES_PATH, "-r0", "-q", dir.Path()});
     ASSERT_EQ(jdupesNul.nStatus, 0) << jdupesNul.strErr;
     EXPECT_EQ(AsGroupSet(ParseNulGroups(nul.strOut)), AsGroupSet(ParseNulGroups(jdupesNul.strOut)));
 }
 
 TEST(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
-    if (access(kFdupes, X_OK) != 0 || access(kJdupes, X_OK) != 0)
+    if (access(FDUPES_PATH, X_OK) != 0 || access(JDUPES_PATH, X_OK) != 0)
         GTEST_SKIP() << "fdupes or jdupes is not installed";
     struct Case {
         const char* pszWhat;
@@ -136,10 +136,10 @@ TEST(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
     const Case cases[] = {
         {"delete keeps one copy of each content, as fdupes -dN",
          {"--delete"},
-         {kFdupes, "-r", "-n", "-d", "-N"}},
+         {FDUPES_PATH, "-r", "-n", "-d", "-N"}},
         {"link leaves one inode per content, as jdupes -L",
          {"--link"},
-         {kJdupes, "-r", "-q", "-L"}},
+         {JDUPES_PATH, "-r", "-q", "-L"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);

@@ -35,7 +35,7 @@ struct LaneCase {
     const char* pszName;
     std::size_t nBlocks;
     // Stride of each lane in blocks; 0 feeds one block again and again.
-    std::array<std::size_t, CMd5Lanes::kLanes> strides;
+    std::array<std::size_t, CMd5Lanes::LANE_COUNT> strides;
     bool bRandomStart;
 };
 
@@ -57,11 +57,11 @@ TEST(Md5Lanes, EveryLaneMatchesMd5Context) {
     std::mt19937 random(17);
     for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        std::vector<std::vector<unsigned char>> data(CMd5Lanes::kLanes);
-        std::array<const unsigned char*, CMd5Lanes::kLanes> blocks{};
-        std::array<std::size_t, CMd5Lanes::kLanes> strides{};
-        std::array<std::array<std::uint32_t, 4>, CMd5Lanes::kLanes> starts{};
-        for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+        std::vector<std::vector<unsigned char>> data(CMd5Lanes::LANE_COUNT);
+        std::array<const unsigned char*, CMd5Lanes::LANE_COUNT> blocks{};
+        std::array<std::size_t, CMd5Lanes::LANE_COUNT> strides{};
+        std::array<std::array<std::uint32_t, 4>, CMd5Lanes::LANE_COUNT> starts{};
+        for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
             // Each lane gets bytes of its own, so a mixed-up lane cannot pass.
             data[nLane].resize(64 * (c.nBlocks * c.strides[nLane] + 1));
             for (unsigned char& b : data[nLane])
@@ -76,14 +76,14 @@ TEST(Md5Lanes, EveryLaneMatchesMd5Context) {
         for (const Path& path : paths) {
             SCOPED_TRACE(path.pszName);
             CMd5Lanes lanes{};
-            for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+            for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
                 lanes.a[nLane] = starts[nLane][0];
                 lanes.b[nLane] = starts[nLane][1];
                 lanes.c[nLane] = starts[nLane][2];
                 lanes.d[nLane] = starts[nLane][3];
             }
             path.fn(lanes, blocks.data(), strides.data(), c.nBlocks);
-            for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+            for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
                 SCOPED_TRACE(nLane);
                 const auto expected =
                     ContextState(starts[nLane], blocks[nLane], strides[nLane], c.nBlocks);
@@ -102,14 +102,14 @@ TEST(Md5Lanes, PortableLaneFinishesToTheRfcDigest) {
     unsigned char block[64] = {'a', 'b', 'c', 0x80};
     block[56] = 24; // the message length in bits, little-endian
     CMd5Lanes lanes{};
-    for (std::size_t nLane = 0; nLane < CMd5Lanes::kLanes; ++nLane) {
+    for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
         lanes.a[nLane] = MD5_INITIAL[0];
         lanes.b[nLane] = MD5_INITIAL[1];
         lanes.c[nLane] = MD5_INITIAL[2];
         lanes.d[nLane] = MD5_INITIAL[3];
     }
-    const unsigned char* blocks[CMd5Lanes::kLanes];
-    std::size_t strides[CMd5Lanes::kLanes] = {};
+    const unsigned char* blocks[CMd5Lanes::LANE_COUNT];
+    std::size_t strides[CMd5Lanes::LANE_COUNT] = {};
     for (const unsigned char*& p : blocks)
         p = block;
     Md5LanesTransformPortable(lanes, blocks, strides, 1);

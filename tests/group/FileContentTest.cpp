@@ -10,11 +10,11 @@
 namespace {
 
 std::string Hex(const CMd5Digest& digest) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
     std::string strHex;
     for (const unsigned char b : digest) {
-        strHex += kHex[b >> 4];
-        strHex += kHex[b & 0x0F];
+        strHex += HEX_DIGITS[b >> 4];
+        strHex += HEX_DIGITS[b & 0x0F];
     }
     return strHex;
 }

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(AboutAndLinksTest, LinkLabelIsBlueUnderlinedWithTheHandCursor) {
     QLabel& link = MainLink();
-    EXPECT_EQ(link.text().toStdString(), kMakerWebAddress);
-    EXPECT_EQ(TextColor(link), kLinkColor);
+    EXPECT_EQ(link.text().toStdString(), MAKER_WEB_ADDRESS);
+    EXPECT_EQ(TextColor(link), LINK_COLOR);
     EXPECT_TRUE(link.font().underline());
     EXPECT_EQ(link.font().family(), m_pDlg->font().family());
     EXPECT_EQ(link.font().pointSizeF(), m_pDlg->font().pointSizeF());
@@ -55,7 +55,7 @@ TEST_F(AboutAndLinksTest, LinkLabelIsBlueUnderlinedWithTheHandCursor) {
     for (int nID : {IDC_STATUS, IDC_FOLDER_LABEL, IDC_METHOD_LABEL}) {
         auto* pLabel = GetDlgItemAs<QLabel>(*m_pDlg, nID);
         EXPECT_FALSE(pLabel->font().underline()) << nID;
-        EXPECT_NE(TextColor(*pLabel), kLinkColor) << nID;
+        EXPECT_NE(TextColor(*pLabel), LINK_COLOR) << nID;
         EXPECT_FALSE(pLabel->testAttribute(Qt::WA_SetCursor)) << nID;
     }
 }
@@ -63,9 +63,9 @@ TEST_F(AboutAndLinksTest, LinkLabelIsBlueUnderlinedWithTheHandCursor) {
 TEST_F(AboutAndLinksTest, ClickOpensTheSiteAndTurnsTheLinkPurple) {
     QTest::mouseClick(&MainLink(), Qt::LeftButton);
     ASSERT_EQ(m_urls.m_urls.size(), 1u);
-    EXPECT_EQ(m_urls.m_urls[0].toString().toStdString(), kMakerWebAddress);
+    EXPECT_EQ(m_urls.m_urls[0].toString().toStdString(), MAKER_WEB_ADDRESS);
     EXPECT_TRUE(m_pDlg->IsLinkVisited());
-    EXPECT_EQ(TextColor(MainLink()), kVisitedLinkColor);
+    EXPECT_EQ(TextColor(MainLink()), VISITED_LINK_COLOR);
     EXPECT_TRUE(MainLink().font().underline());
     // A right click is no link click.
     QTest::mouseClick(&MainLink(), Qt::RightButton);
@@ -106,17 +106,17 @@ TEST_F(AboutAndLinksTest, AboutBoxHasItsOwnLink) {
             EXPECT_EQ(pAbout->windowTitle().toStdString(), "About Orvane Twinsift");
             auto* pLink = GetDlgItemAs<QLabel>(*pAbout, IDC_ABOUT_WEBLINK);
             // Blue each time the box opens, whatever the main dialog's label shows.
-            EXPECT_EQ(TextColor(*pLink), kLinkColor);
+            EXPECT_EQ(TextColor(*pLink), LINK_COLOR);
             EXPECT_TRUE(pLink->font().underline());
             QTest::mouseClick(pLink, Qt::LeftButton);
-            EXPECT_EQ(TextColor(*pLink), kVisitedLinkColor);
+            EXPECT_EQ(TextColor(*pLink), VISITED_LINK_COLOR);
             EXPECT_TRUE(pAbout->IsLinkVisited());
             Button(*pAbout, IDOK)->click();
             return true;
         });
         Click(*m_pDlg, IDC_ABOUT);
         EXPECT_TRUE(driver.Done());
-        EXPECT_EQ(TextColor(MainLink()), kVisitedLinkColor);
+        EXPECT_EQ(TextColor(MainLink()), VISITED_LINK_COLOR);
     }
     EXPECT_EQ(m_urls.m_urls.size(), 3u);
 }
@@ -139,8 +139,8 @@ TEST_F(AboutAndLinksTest, AboutBoxKeysEscapeKeepsEnterCloses) {
     Click(*m_pDlg, IDC_ABOUT);
     EXPECT_TRUE(driver.Done());
     EXPECT_TRUE(bOpenAfterEscape);
-    for (const char* pszText : {"Orvane Twinsift Version 1.0", kMakerCompany, kMakerNotice,
-                                kMakerContact, "For any query or suggestion please contact: "})
+    for (const char* pszText : {"Orvane Twinsift Version 1.0", MAKER_COMPANY, MAKER_NOTICE,
+                                MAKER_CONTACT, "For any query or suggestion please contact: "})
         EXPECT_NE(std::find(texts.begin(), texts.end(), pszText), texts.end()) << pszText;
 }
 

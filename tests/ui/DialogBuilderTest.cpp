@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr CControlTemplate kSmallControls[] = {
+constexpr CControlTemplate SMALL_CONTROLS[] = {
     {10, EControlKind::RadioButton, "A1", 4, 8, 40, 10, CS_GROUP},
     {11, EControlKind::RadioButton, "A2", 4, 20, 40, 10, CS_NONE},
     {12, EControlKind::RadioButton, "B1", 60, 8, 40, 10, CS_GROUP},
@@ -23,11 +23,11 @@ constexpr CControlTemplate kSmallControls[] = {
     {14, EControlKind::PushButton, "Go", 100, 40, 50, 14, CS_TABSTOP | CS_DEFAULT},
     {15, EControlKind::PushButton, "Off", 100, 60, 50, 14, CS_TABSTOP | CS_DISABLED},
 };
-constexpr CDialogTemplate kSmall = {1, "Small", 160, 80, DS_NONE, kSmallControls};
+constexpr CDialogTemplate SMALL_TEMPLATE = {1, "Small", 160, 80, DS_NONE, SMALL_CONTROLS};
 
 TEST(DialogBuilder, PlacesControlsByDialogUnits) {
     QDialog dlg;
-    BuildDialog(dlg, kSmall);
+    BuildDialog(dlg, SMALL_TEMPLATE);
     const QSize units = DialogBaseUnits(dlg.font());
     ASSERT_GT(units.width(), 0);
     ASSERT_GT(units.height(), units.width());
@@ -46,7 +46,7 @@ TEST(DialogBuilder, PlacesControlsByDialogUnits) {
 
 TEST(DialogBuilder, GroupStartsSplitRadioButtons) {
     QDialog dlg;
-    BuildDialog(dlg, kSmall);
+    BuildDialog(dlg, SMALL_TEMPLATE);
     auto* pA1 = GetDlgItemAs<QRadioButton>(dlg, 10);
     auto* pA2 = GetDlgItemAs<QRadioButton>(dlg, 11);
     auto* pB1 = GetDlgItemAs<QRadioButton>(dlg, 12);
@@ -61,19 +61,19 @@ TEST(DialogBuilder, GroupStartsSplitRadioButtons) {
 
 TEST(DialogBuilder, HonoursDefaultAndDisabledStyles) {
     QDialog dlg;
-    BuildDialog(dlg, kSmall);
+    BuildDialog(dlg, SMALL_TEMPLATE);
     EXPECT_TRUE(GetDlgItemAs<QPushButton>(dlg, 14)->isDefault());
     EXPECT_FALSE(GetDlgItem(dlg, 15)->isEnabled());
     EXPECT_FALSE(GetDlgItemAs<QPushButton>(dlg, 15)->isDefault());
 }
 
 TEST(DialogBuilder, LengthensTextControlsThatWouldCutTheirText) {
-    constexpr CControlTemplate kNarrow[] = {
+    constexpr CControlTemplate NARROW_CONTROLS[] = {
         {20, EControlKind::Static, "A label far longer than its place", 10, 10, 8, 8, CS_NONE},
         {21, EControlKind::CheckBox, "A check box with a long text", 10, 30, 8, 10, CS_NONE},
         {22, EControlKind::PushButton, "A long button text", 10, 50, 8, 14, CS_NONE},
     };
-    const CDialogTemplate tmpl = {2, "Narrow", 100, 80, DS_NONE, kNarrow};
+    const CDialogTemplate tmpl = {2, "Narrow", 100, 80, DS_NONE, NARROW_CONTROLS};
     QDialog dlg;
     BuildDialog(dlg, tmpl);
     const QSize units = DialogBaseUnits(dlg.font());

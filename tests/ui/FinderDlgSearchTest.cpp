@@ -86,7 +86,7 @@ struct EnabledRow {
     bool bIdle;
     bool bSearching;
 };
-constexpr EnabledRow kEnabledTable[] = {
+constexpr EnabledRow ENABLED_TABLE[] = {
     {IDC_START, true, false},   {IDC_STOP, false, true},   {IDC_PAUSE, false, true},
     {IDC_FOLDER, true, false},  {IDC_BROWSE, true, false}, {IDC_SUBFOLDERS, true, false},
     {IDC_DELETE, false, false}, {IDC_COPY, false, false},  {IDC_MOVE, false, false},
@@ -96,7 +96,7 @@ constexpr EnabledRow kEnabledTable[] = {
 };
 
 TEST_F(FinderDlgSearchTest, SetUpStateMatchesTheIdleRowOfTheTable) {
-    for (const EnabledRow& row : kEnabledTable)
+    for (const EnabledRow& row : ENABLED_TABLE)
         EXPECT_EQ(Enabled(row.nID), row.bIdle) << "control " << row.nID;
     EXPECT_TRUE(GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_NAME)->isChecked());
     EXPECT_EQ(WidgetText(Dlg(), IDC_FOLDER), "");
@@ -120,11 +120,11 @@ TEST_F(FinderDlgSearchTest, EnabledStateFollowsTheSearch) {
     SetFolderText(Dlg(), dir.Path());
     Click(Dlg(), IDC_START);
     ASSERT_TRUE(Dlg().IsSearching());
-    for (const EnabledRow& row : kEnabledTable)
+    for (const EnabledRow& row : ENABLED_TABLE)
         EXPECT_EQ(Enabled(row.nID), row.bSearching) << "control " << row.nID;
     Click(Dlg(), IDC_STOP);
     ASSERT_TRUE(WaitUntil([&] { return !Dlg().IsSearching(); }));
-    for (const EnabledRow& row : kEnabledTable)
+    for (const EnabledRow& row : ENABLED_TABLE)
         EXPECT_EQ(Enabled(row.nID), row.bIdle) << "control " << row.nID;
 }
 
@@ -418,7 +418,7 @@ TEST_F(FinderDlgSearchTest, WorkerThatCannotStartRestoresTheIdleState) {
     Button(dlg, IDC_START)->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The search could not be started."});
     EXPECT_FALSE(dlg.IsSearching());
-    for (const EnabledRow& row : kEnabledTable)
+    for (const EnabledRow& row : ENABLED_TABLE)
         EXPECT_EQ(GetDlgItem(dlg, row.nID)->isEnabled(), row.bIdle) << "control " << row.nID;
 }
 
@@ -468,7 +468,7 @@ TEST_F(FinderDlgSearchTest, SearchThatRunsOutOfMemoryEndsAndSaysSo) {
     EXPECT_EQ(boxes.Boxes()[1].icon, EBoxIcon::Warning);
     EXPECT_NE(boxes.Texts()[1].find("out of memory"), std::string::npos);
     EXPECT_FALSE(dlg.IsWorkerRunning());
-    for (const EnabledRow& row : kEnabledTable)
+    for (const EnabledRow& row : ENABLED_TABLE)
         EXPECT_EQ(GetDlgItem(dlg, row.nID)->isEnabled(), row.bIdle) << "control " << row.nID;
 }
 
@@ -478,7 +478,7 @@ struct CloseCase {
     ECloseBy by;
     QDialog::DialogCode result;
 };
-constexpr CloseCase kCloseCases[] = {
+constexpr CloseCase CLOSE_CASES[] = {
     {ECloseBy::CloseButton, QDialog::Rejected},
     {ECloseBy::CloseBox, QDialog::Rejected},
     {ECloseBy::EnterInEdit, QDialog::Accepted},
@@ -505,7 +505,7 @@ void RequestClose(CFinderDlg& dlg, ECloseBy by) {
 }
 
 TEST_F(FinderDlgSearchTest, ClosingWhenIdleAsksNothing) {
-    for (const CloseCase& closeCase : kCloseCases) {
+    for (const CloseCase& closeCase : CLOSE_CASES) {
         CBoxRecorder boxes;
         CFinderDlg dlg;
         dlg.show();
@@ -519,7 +519,7 @@ TEST_F(FinderDlgSearchTest, ClosingWhenIdleAsksNothing) {
 TEST_F(FinderDlgSearchTest, ClosingDuringASearchAsksOnceAndNoKeepsItRunning) {
     CTempDir dir;
     MakeNameTree(dir);
-    for (const CloseCase& closeCase : kCloseCases) {
+    for (const CloseCase& closeCase : CLOSE_CASES) {
         SCOPED_TRACE(static_cast<int>(closeCase.by));
         ResetSearchEvents();
         CBoxRecorder boxes;

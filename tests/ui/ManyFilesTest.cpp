@@ -150,7 +150,7 @@ protected:
     std::set<std::string> SelectedNames() const {
         std::set<std::string> names;
         for (const QTreeWidgetItem* pItem : m_pTree->selectedItems())
-            names.insert(pItem->parent() ? pItem->data(0, kPathRole).toByteArray().toStdString()
+            names.insert(pItem->parent() ? pItem->data(0, PATH_ROLE).toByteArray().toStdString()
                                          : "group:" + pItem->text(0).toStdString());
         return names;
     }

@@ -26,7 +26,7 @@ struct LabelCase {
     std::uint64_t nSize;
     const char* pszLabel;
 };
-constexpr LabelCase kLabelCases[] = {
+constexpr LabelCase LABEL_CASES[] = {
     {1, 0, "1 duplicates of size 0.000 KB"},
     {1, 1, "1 duplicates of size 0.001 KB"},
     {2, 1024, "2 duplicates of size 1.000 KB"},
@@ -37,7 +37,7 @@ constexpr LabelCase kLabelCases[] = {
 };
 
 TEST(GroupLabel, FormatsCountAndSizeInKilobytes) {
-    for (const LabelCase& labelCase : kLabelCases)
+    for (const LabelCase& labelCase : LABEL_CASES)
         EXPECT_EQ(FormatGroupLabel(labelCase.nCount, labelCase.nSize), labelCase.pszLabel);
 }
 
@@ -213,7 +213,7 @@ QTreeWidgetItem* WalkForGroup(QTreeWidget* pTree, const std::string& strPath) {
     for (int i = 0; i < pTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* pGroup = pTree->topLevelItem(i);
         if (pGroup->childCount() > 0 &&
-            pGroup->child(0)->data(0, kPathRole).toByteArray().toStdString() == strPath)
+            pGroup->child(0)->data(0, PATH_ROLE).toByteArray().toStdString() == strPath)
             return pGroup;
     }
     return nullptr;
@@ -245,7 +245,7 @@ TEST_F(ResultTreeTest, FindGroupAgreesWithAWalkThroughReportsRemovalsAndResets) 
             for (int j = 0; j < m_pTree->topLevelItem(i)->childCount(); ++j)
                 paths.push_back(m_pTree->topLevelItem(i)
                                     ->child(j)
-                                    ->data(0, kPathRole)
+                                    ->data(0, PATH_ROLE)
                                     .toByteArray()
                                     .toStdString());
         for (const std::string& strPath : paths)

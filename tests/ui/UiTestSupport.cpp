@@ -171,7 +171,7 @@ std::set<std::vector<std::string>> TreeGroups(const QWidget& dlg) {
         const QTreeWidgetItem* pGroup = pTree->topLevelItem(i);
         std::vector<std::string> entries;
         for (int j = 0; j < pGroup->childCount(); ++j)
-            entries.push_back(pGroup->child(j)->data(0, kPathRole).toByteArray().toStdString());
+            entries.push_back(pGroup->child(j)->data(0, PATH_ROLE).toByteArray().toStdString());
         groups.insert(entries);
     }
     return groups;
