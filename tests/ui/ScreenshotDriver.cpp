@@ -1,7 +1,8 @@
 // Runs the real main window on the current display, searches a folder through its controls,
-// selects the duplicates, and prints "READY
-// <width>x<height>+<x>+<y>" with the window's place on the screen once the search has finished, so
-// that scripts/screenshot can take its picture. Arguments: the folder and the identifier of the
+// selects the duplicates, and prints "MENU <x> <y>" (a selected entry on the screen, for the
+// right-click that opens the context menu) and "READY <width>x<height>+<x>+<y>" (the window's
+// place on the screen) once the search has finished, so that scripts/screenshot can take its
+// picture. Arguments: the folder and the identifier of the
 // method's radio button.
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
@@ -48,8 +49,14 @@ int main(int argc, char** argv) {
         // Every duplicate selected, as when a person is about to clean up (the script opens
         // the context menu over the tree with a real right-click).
         dlg.SelectDuplicates();
-        QTimer::singleShot(500, &dlg, [&] {
+        QTimer::singleShot(500, &dlg, [&dlg, pTree] {
             const QRect rect = dlg.frameGeometry();
+            // Where the script right-clicks: the current entry, in screen coordinates.
+            QPoint ptMenu = pTree->viewport()->rect().center();
+            if (const QTreeWidgetItem* pItem = pTree->currentItem())
+                ptMenu = pTree->visualItemRect(pItem).center();
+            ptMenu = pTree->viewport()->mapToGlobal(ptMenu);
+            std::printf("MENU %d %d\n", ptMenu.x(), ptMenu.y());
             std::printf("READY %dx%d+%d+%d\n", rect.width(), rect.height(), rect.x(), rect.y());
             std::fflush(stdout);
         });
