@@ -11,6 +11,16 @@
 #include <immintrin.h>
 #endif
 
+Md5Context Md5ContextOfLane(const CMd5Lanes& lanes, std::size_t nLane) {
+    Md5Context context;
+    context.Init();
+    context.state[0] = lanes.a[nLane];
+    context.state[1] = lanes.b[nLane];
+    context.state[2] = lanes.c[nLane];
+    context.state[3] = lanes.d[nLane];
+    return context;
+}
+
 namespace {
 
 // One lane at a time through Md5Context's own compression function: a whole block handed to
@@ -18,12 +28,7 @@ namespace {
 void TransformLanesPortable(CMd5Lanes& lanes, const unsigned char* const* ppBlocks,
                             const std::size_t* pStrides, std::size_t nBlocks) {
     for (std::size_t nLane = 0; nLane < CMd5Lanes::LANE_COUNT; ++nLane) {
-        Md5Context context;
-        context.Init();
-        context.state[0] = lanes.a[nLane];
-        context.state[1] = lanes.b[nLane];
-        context.state[2] = lanes.c[nLane];
-        context.state[3] = lanes.d[nLane];
+        Md5Context context = Md5ContextOfLane(lanes, nLane);
         for (std::size_t nBlock = 0; nBlock < nBlocks; ++nBlock)
             context.Update(ppBlocks[nLane] + nBlock * pStrides[nLane], 64);
         lanes.a[nLane] = context.state[0];

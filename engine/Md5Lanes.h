@@ -4,6 +4,8 @@
 // state to an Md5Context, which pads and writes the digest.
 #pragma once
 
+#include "engine/Md5.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +17,10 @@ struct CMd5Lanes {
     alignas(32) std::uint32_t c[LANE_COUNT];
     alignas(32) std::uint32_t d[LANE_COUNT];
 };
+
+// An MD5 context that goes on from lane nLane's chaining words, as if the lane's blocks had gone
+// through it; its count of bytes hashed is left at zero for the caller to set.
+Md5Context Md5ContextOfLane(const CMd5Lanes& lanes, std::size_t nLane);
 
 // Whether Md5LanesTransform runs all eight lanes at once on this processor (x86 with AVX2).
 // Where it does not, Md5LanesTransform still gives the same states, one lane after another,

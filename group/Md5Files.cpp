@@ -42,12 +42,7 @@ void HashFilesInLanes(const CMd5Job& job, std::atomic<std::size_t>& nNext, const
         CLaneFile& lane = *slots[nLane];
         if (bRead) {
             // The rest, under one block, goes through Md5Context from the lane's state.
-            Md5Context context;
-            context.Init();
-            context.state[0] = lanes.a[nLane];
-            context.state[1] = lanes.b[nLane];
-            context.state[2] = lanes.c[nLane];
-            context.state[3] = lanes.d[nLane];
+            Md5Context context = Md5ContextOfLane(lanes, nLane);
             const std::uint64_t nBits = lane.nHashed * 8;
             context.count[0] = static_cast<std::uint32_t>(nBits);
             context.count[1] = static_cast<std::uint32_t>(nBits >> 32);

@@ -30,6 +30,16 @@ protected:
         m_pTree = GetDlgItemAs<QTreeWidget>(*m_pDlg, IDC_RESULTS);
     }
 
+    // Waits until the tree holds a few groups of the search just started: until its resets
+    // arrive the tree may still hold those of the search before, and the bar counts files only
+    // once the second reset has come.
+    bool WaitForGroupsOfThisSearch() {
+        return WaitUntil([&] {
+            return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
+                   m_pTree->topLevelItemCount() >= 5;
+        });
+    }
+
     // A fresh tree under strRoot: groups of three equal files (equal names too) spread over ten
     // folders, among files of their own; sizes vary so that the content methods' order uses
     // both size and content.
@@ -86,12 +96,7 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
         Click(*m_pDlg, nButton);
         Click(*m_pDlg, IDC_START);
         // Paused once a few groups stand: these deletions certainly happen mid-search.
-        // Groups of this search: the tree may still hold those of the one before until this
-        // search's resets arrive, and the bar counts files only once the second has.
-        ASSERT_TRUE(WaitUntil([&] {
-            return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
-                   m_pTree->topLevelItemCount() >= 5;
-        }));
+        ASSERT_TRUE(WaitForGroupsOfThisSearch());
 
         Click(*m_pDlg, IDC_PAUSE);
         DeleteAcrossGroups(boxes);
@@ -131,12 +136,7 @@ TEST_F(RemoveDuringSearchTest, OneDeleteOfManySelectedEntriesKeepsTheSearchRight
         GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
         Click(*m_pDlg, nButton);
         Click(*m_pDlg, IDC_START);
-        // Groups of this search: the tree may still hold those of the one before until this
-        // search's resets arrive, and the bar counts files only once the second has.
-        ASSERT_TRUE(WaitUntil([&] {
-            return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
-                   m_pTree->topLevelItemCount() >= 5;
-        }));
+        ASSERT_TRUE(WaitForGroupsOfThisSearch());
 
         Click(*m_pDlg, IDC_PAUSE);
         m_pTree->clearSelection();
