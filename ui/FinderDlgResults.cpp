@@ -130,6 +130,10 @@ void CFinderDlg::ShowPendingGroups() {
         groups.push_back(pGroup.release()); // the tree owns them from here
     m_pendingGroups.clear();
     m_tree->addTopLevelItems(groups);
+    // Group labels are short: the column needs only to span the view until the entries are
+    // measured (when a group is expanded, and once the search has ended).
+    if (m_tree->columnWidth(0) < m_tree->viewport()->width())
+        m_tree->setColumnWidth(0, m_tree->viewport()->width());
 }
 
 QTreeWidgetItem* CFinderDlg::FindGroup(const CString& path) const {

@@ -125,8 +125,9 @@ void CFinderDlg::RestoreIdleControls() {
 
 void CFinderDlg::OnSearchFinished(bool bIncomplete) {
     if (m_pWorker) {
-        // The whole result shows before the total is announced.
+        // The whole result shows before the total is announced, its column fitted to it.
         ReleaseResultsPaint();
+        FitResultsColumnSoon();
         OnProgressFinished();
         // Delete, Copy and Move keep their state.
         RestoreIdleControls();

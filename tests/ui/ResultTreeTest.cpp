@@ -339,6 +339,8 @@ TEST_F(ResultTreeTest, ReportsThatComeTogetherAreShownAndActedOnAsTheyCame) {
               (std::vector<std::string>{strA, m_dir / "a1.txt", m_dir / "a2.txt"}));
     EXPECT_EQ(Entries(pTree->topLevelItem(1)), (std::vector<std::string>{strB, m_dir / "b1.txt"}));
     EXPECT_EQ(pTree->selectedItems().size(), 3);
+    // Every label reads whole: the column spans the view at least.
+    EXPECT_GE(pTree->columnWidth(0), pTree->viewport()->width());
     EXPECT_EQ(WidgetText(dlg, IDC_STATUS),
               "Duplicate files: 3. Searching more duplicate files....");
 
