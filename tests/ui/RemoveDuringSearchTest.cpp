@@ -30,10 +30,15 @@ protected:
         m_pTree = GetDlgItemAs<QTreeWidget>(*m_pDlg, IDC_RESULTS);
     }
 
-    // Waits until the tree holds a few groups of the search just started: until its resets
-    // arrive the tree may still hold those of the search before, and the bar counts files only
-    // once the second reset has come.
-    bool WaitForGroupsOfThisSearch() {
+    // Starts a search of strRoot and its subfolders by the method of button nButton, then
+    // waits until the tree holds a few groups of that search: until its resets arrive the tree
+    // may still hold those of the search before, and the bar counts files only once the second
+    // reset has come.
+    bool StartAndWaitForGroups(const std::string& strRoot, int nButton) {
+        SetFolderText(*m_pDlg, strRoot);
+        GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
+        Click(*m_pDlg, nButton);
+        Click(*m_pDlg, IDC_START);
         return WaitUntil([&] {
             return GetDlgItemAs<QProgressBar>(*m_pDlg, IDC_PROGRESS)->maximum() > 0 &&
                    m_pTree->topLevelItemCount() >= 5;
@@ -91,12 +96,8 @@ TEST_F(RemoveDuringSearchTest, FinalTreeEqualsAFreshSearchOfWhatRemains) {
         SCOPED_TRACE(nMethod);
         CBoxRecorder boxes;
         const std::string strRoot = MakeTree(NumberedName("m", nMethod));
-        SetFolderText(*m_pDlg, strRoot);
-        GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
-        Click(*m_pDlg, nButton);
-        Click(*m_pDlg, IDC_START);
         // Paused once a few groups stand: these deletions certainly happen mid-search.
-        ASSERT_TRUE(WaitForGroupsOfThisSearch());
+        ASSERT_TRUE(StartAndWaitForGroups(strRoot, nButton));
 
         Click(*m_pDlg, IDC_PAUSE);
         DeleteAcrossGroups(boxes);
@@ -132,11 +133,7 @@ TEST_F(RemoveDuringSearchTest, OneDeleteOfManySelectedEntriesKeepsTheSearchRight
         SCOPED_TRACE(nMethod);
         CBoxRecorder boxes;
         const std::string strRoot = MakeTree("many" + std::to_string(nMethod));
-        SetFolderText(*m_pDlg, strRoot);
-        GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
-        Click(*m_pDlg, nButton);
-        Click(*m_pDlg, IDC_START);
-        ASSERT_TRUE(WaitForGroupsOfThisSearch());
+        ASSERT_TRUE(StartAndWaitForGroups(strRoot, nButton));
 
         Click(*m_pDlg, IDC_PAUSE);
         m_pTree->clearSelection();
