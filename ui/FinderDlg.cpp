@@ -7,6 +7,7 @@
 #include "res/DialogTemplate.h"
 #include "res/ResourceIds.h"
 #include "search/SearchWorkerOwner.h"
+#include "ui/AnchoredLayout.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderApp.h"
 #include "ui/LinkLabel.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -81,48 +83,31 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     connect(m_pDrainTimer, &QTimer::timeout, this, [this] { OnSearchWake(); });
     m_tree->setColumnWidth(0, m_tree->viewport()->width());
     BuildResultsMenu();
-    AnchorControls();
+    m_pLayout = new CAnchoredLayout(*this, *m_tree);
+    m_pLayout->FitScreen();
+    m_pLayout->Place();
 
     OnInitDialog();
 }
 
-void CFinderDlg::AnchorControls() {
-    // Resizable and maximisable, never smaller than the template.
-    m_sizeTemplate = size();
-    setMinimumSize(m_sizeTemplate);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setSizeGripEnabled(true);
-    const QRect rcTree = m_tree->geometry();
-    for (QWidget* pChild : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (pChild->isWindow())
-            continue;
-        const QRect rc = pChild->geometry();
-        if (pChild == m_tree)
-            m_anchored.push_back({pChild, rc, true, true});
-        else if (rc.left() >= rcTree.right())
-            m_anchored.push_back({pChild, rc, true, false});
-        else if (rc.top() >= rcTree.bottom())
-            m_anchored.push_back({pChild, rc, false, true});
-    }
-}
-
 void CFinderDlg::resizeEvent(QResizeEvent* pEvent) {
     QDialog::resizeEvent(pEvent);
-    if (m_sizeTemplate.isEmpty())
-        return;
-    const int dx = std::max(0, width() - m_sizeTemplate.width());
-    const int dy = std::max(0, height() - m_sizeTemplate.height());
-    for (const CAnchoredControl& control : m_anchored) {
-        QRect rc = control.rcTemplate;
-        if (control.pWidget == m_tree) {
-            rc.setSize(rc.size() + QSize(dx, dy));
-            m_tree->setFixedSize(rc.size());
-        } else {
-            rc.translate(control.bFollowsWidth ? dx : 0, control.bFollowsHeight ? dy : 0);
-        }
-        control.pWidget->setGeometry(rc);
-    }
+    if (m_pLayout != nullptr)
+        m_pLayout->Place();
+}
+
+void CFinderDlg::showEvent(QShowEvent* pEvent) {
+    QDialog::showEvent(pEvent);
+    // The frame is known once the window is on the screen: the whole of it must fit there.
+    // Later shows (after it was minimised) keep the size the user gave it.
+    if (!m_bShownOnce)
+        QTimer::singleShot(0, m_pLayout, [this] { m_pLayout->FitScreen(); });
+    m_bShownOnce = true;
+}
+
+void CFinderDlg::wheelEvent(QWheelEvent* pEvent) {
+    if (!m_pLayout->Wheel(pEvent))
+        QDialog::wheelEvent(pEvent);
 }
 
 void CFinderDlg::HoldResultsPaint() {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class CAnchoredLayout;
 class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
@@ -115,6 +116,8 @@ public:
     // Enables or disables Delete, Copy and Move together.
     void EnableFileActions(bool bEnable);
     bool IsLinkVisited() const { return m_bLinkVisited; }
+    // Where the controls go at each size of the window.
+    const CAnchoredLayout& Layout() const { return *m_pLayout; }
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -122,16 +125,17 @@ protected:
     // WM_CLOSE: the Close button, the close box, Alt+F4.
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
-    // The tree takes the room the window gains; the buttons on its right and the lines below
-    // it move along, the rest keeps its place.
+    // The controls are placed for the new size (see CAnchoredLayout).
     void resizeEvent(QResizeEvent* pEvent) override;
+    // Keeps the whole window on its screen once it is shown.
+    void showEvent(QShowEvent* pEvent) override;
+    // Scrolls the controls when the window is too small to show them all.
+    void wheelEvent(QWheelEvent* pEvent) override;
     // Starts the worker thread; throws std::system_error when it cannot be created.
     virtual std::unique_ptr<CSearchWorkerOwner> LaunchWorker(std::unique_ptr<SearchParams> pParams);
 
 private:
     void OnInitDialog();
-    // Records which controls follow a resize of the window, and lets it be resized.
-    void AnchorControls();
     // While reports come in, the tree is painted at most every few tens of milliseconds instead
     // of once per report: the first report holds its painting, a timer lets it go.
     void HoldResultsPaint();
@@ -286,18 +290,9 @@ private:
     // dry (invalid when the last drain left messages).
     QTimer* m_pDrainTimer = nullptr;
     QElapsedTimer m_clockQueueDry;
-    // The dialog's size as its template makes it, and the geometry of every control that
-    // follows a resize as the template places it.
-    QSize m_sizeTemplate;
-    struct CAnchoredControl {
-        QWidget* pWidget;
-        QRect rcTemplate;
-        // Follows the width (moves right, or for the tree grows), the height (moves down, or
-        // grows), or both.
-        bool bFollowsWidth;
-        bool bFollowsHeight;
-    };
-    std::vector<CAnchoredControl> m_anchored;
+    // Places the controls for the window's size, and scrolls them when it is too small.
+    CAnchoredLayout* m_pLayout = nullptr;
+    bool m_bShownOnce = false;
     // The resets the running search has sent so far (two: the listing pass has begun).
     int m_nSearchResets = 0;
     // The files the counting pass counted (once it has ended).

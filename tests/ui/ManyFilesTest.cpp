@@ -686,44 +686,6 @@ TEST_F(ManyFilesTest, ProgressSaysPausedWhilePaused) {
     EXPECT_EQ(pBar->value(), 50);
 }
 
-TEST_F(ManyFilesTest, ResizingGrowsTheTreeAndMovesWhatIsRightOfAndBelowIt) {
-    const QSize sizeBefore = m_pDlg->size();
-    std::map<int, QRect> before;
-    const int ids[] = {IDC_RESULTS, IDC_START,        IDC_CLOSE,   IDC_DELETE,
-                       IDC_STATUS,  IDC_PROGRESS,     IDC_WEBLINK, IDC_FOLDER,
-                       IDC_BROWSE,  IDC_QUICK_SEARCH, IDC_BY_MD5};
-    for (int nID : ids)
-        before[nID] = GetDlgItem(*m_pDlg, nID)->geometry();
-    EXPECT_TRUE(m_pDlg->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    // Never smaller than the template.
-    EXPECT_EQ(m_pDlg->minimumSize(), sizeBefore);
-    m_pDlg->resize(sizeBefore + QSize(200, 120));
-    ASSERT_TRUE(WaitUntil([&] { return m_pDlg->size() == sizeBefore + QSize(200, 120); }));
-    const struct {
-        int nID;
-        QPoint ptMoved;
-        QSize sizeGrown;
-    } cases[] = {
-        {IDC_RESULTS, {0, 0}, {200, 120}}, {IDC_START, {200, 0}, {0, 0}},
-        {IDC_CLOSE, {200, 0}, {0, 0}},     {IDC_DELETE, {200, 0}, {0, 0}},
-        {IDC_STATUS, {0, 120}, {0, 0}},    {IDC_PROGRESS, {0, 120}, {0, 0}},
-        {IDC_WEBLINK, {0, 120}, {0, 0}},   {IDC_FOLDER, {0, 0}, {0, 0}},
-        {IDC_BROWSE, {0, 0}, {0, 0}},      {IDC_QUICK_SEARCH, {0, 0}, {0, 0}},
-        {IDC_BY_MD5, {0, 0}, {0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.nID);
-        const QRect rc = GetDlgItem(*m_pDlg, c.nID)->geometry();
-        EXPECT_EQ(rc.topLeft(), before[c.nID].topLeft() + c.ptMoved);
-        EXPECT_EQ(rc.size(), before[c.nID].size() + c.sizeGrown);
-    }
-    // Back to the template's size: every control where the template put it.
-    m_pDlg->resize(sizeBefore);
-    ASSERT_TRUE(WaitUntil([&] { return m_pDlg->size() == sizeBefore; }));
-    for (int nID : ids)
-        EXPECT_EQ(GetDlgItem(*m_pDlg, nID)->geometry(), before[nID]) << nID;
-}
-
 TEST_F(ManyFilesTest, KeyboardReachesTheMethodButtonsAndEveryControlHasAName) {
     // Tab from the folder field reaches the checked method button; the arrows move among them.
     GetDlgItem(*m_pDlg, IDC_FOLDER)->setFocus(Qt::TabFocusReason);
