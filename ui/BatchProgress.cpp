@@ -6,9 +6,13 @@
 bool CEventLoopTurns::Poll() {
     if (m_clock.elapsed() < BATCH_SLICE_MS)
         return false;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TurnNow();
     m_clock.restart();
     return true;
+}
+
+void CEventLoopTurns::TurnNow() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 CBatchProgress::CBatchProgress(QWidget* pParent, const CString& strLabel, int nTotal)

@@ -22,6 +22,8 @@ public:
     // Called between steps of the work; true when the event loop has just had a turn (so that
     // anything held across it must be checked again).
     bool Poll();
+    // Gives the event loop its turn at once (between two long steps of the work).
+    static void TurnNow();
 
 private:
     QElapsedTimer m_clock;

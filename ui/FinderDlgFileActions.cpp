@@ -73,24 +73,35 @@ CString FormatBatchSummary(const CBatchOutcome& outcome, int nTotal, const char*
 
 std::vector<CFinderDlg::CPendingEntry> CFinderDlg::SelectedFileEntries() const {
     // Each entry with its place in the tree: groups are numbered as they were added, which is
-    // their order in the tree, and the place in the group is looked up once per entry.
+    // their order in the tree. The selection's ranges give each entry's group and row at once;
+    // asking for the selected items would make an index of every entry and look each up.
     struct CPlaced {
         CPendingEntry pending;
         int nRow;
     };
     std::vector<CPlaced> placed;
-    for (QTreeWidgetItem* pItem : m_tree->selectedItems()) {
-        QTreeWidgetItem* pGroup = pItem->parent();
-        if (!pGroup || pItem->data(0, Qt::UserRole).toULongLong() != 0)
+    for (const QItemSelectionRange& range : m_tree->selectionModel()->selection()) {
+        // Group items (whose parent is the root) are not acted on.
+        QTreeWidgetItem* pGroup = m_tree->itemFromIndex(range.parent());
+        if (!pGroup)
             continue;
-        placed.push_back(
-            {{pItem, pGroup->data(0, Qt::UserRole).toULongLong(), ActionFileOf(pItem).strPath},
-             pGroup->indexOfChild(pItem)});
+        const std::size_t nGroup = pGroup->data(0, Qt::UserRole).toULongLong();
+        for (int nRow = range.top(); nRow <= range.bottom(); ++nRow) {
+            QTreeWidgetItem* pItem = pGroup->child(nRow);
+            if (pItem && pItem->data(0, Qt::UserRole).toULongLong() == 0)
+                placed.push_back({{pItem, nGroup, ActionFileOf(pItem).strPath}, nRow});
+        }
     }
     std::sort(placed.begin(), placed.end(), [](const CPlaced& a, const CPlaced& b) {
         return a.pending.nGroup != b.pending.nGroup ? a.pending.nGroup < b.pending.nGroup
                                                     : a.nRow < b.nRow;
     });
+    // Ranges of a selection may overlap: each entry once.
+    placed.erase(std::unique(placed.begin(), placed.end(),
+                             [](const CPlaced& a, const CPlaced& b) {
+                                 return a.pending.pEntry == b.pending.pEntry;
+                             }),
+                 placed.end());
     std::vector<CPendingEntry> entries;
     entries.reserve(placed.size());
     for (CPlaced& one : placed)
@@ -137,7 +148,11 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
     CBatchOutcome outcome;
     // The selection holds two persistent indexes per range, which the model updates on every
     // removal: it is cleared while the entries go, and what stays is selected again at the end.
+    // Clearing a large selection takes a while, as did gathering the entries: the event loop
+    // has a turn before and after it.
+    CEventLoopTurns::TurnNow();
     m_tree->clearSelection();
+    CEventLoopTurns::TurnNow();
     // The same holds for every expanded group: the groups are collapsed meanwhile and those
     // that remain are expanded again at the end.
     const std::vector<bool> expanded = CollapseGroups(nResets);

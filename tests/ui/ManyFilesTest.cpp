@@ -260,15 +260,20 @@ TEST_F(ManyFilesTest, CancelStopsAnActionOnManyFilesBeforeTheNextFile) {
     ASSERT_EQ(m_pTree->selectedItems().size(), 300);
     CBoxRecorder boxes;
     boxes.PresetAnswer(IDYES);
-    // Cancel is pressed the first time the action lets the event loop run: the event loop
-    // runs between files while the action goes on.
-    QTimer::singleShot(0, m_pDlg.get(), [this] {
+    // Cancel is pressed the first time the action lets the event loop run after it has acted
+    // on a file: the event loop runs between files while the action goes on.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, m_pDlg.get(), [&] {
         const auto dialogs = m_pDlg->findChildren<QProgressDialog*>();
-        ASSERT_EQ(dialogs.size(), 1);
+        if (dialogs.size() != 1 || dialogs[0]->value() <= 0)
+            return;
         EXPECT_NE(dialogs[0]->windowModality(), Qt::NonModal);
         dialogs[0]->cancel();
+        cancel.stop();
     });
+    cancel.start(0);
     PressDeleteKey();
+    EXPECT_FALSE(cancel.isActive());
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     int nDeleted = 0;
     for (const auto& files : groups) {
