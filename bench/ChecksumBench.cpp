@@ -71,7 +71,7 @@ void BM_OpenSslMd5(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FileCrc)->Unit(benchmark::MILLISECOND)->MinTime(2.0);
-BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::MILLISECOND)->MinTime(2.0);
-BENCHMARK(BM_Md5FileHex)->Unit(benchmark::MILLISECOND)->MinTime(2.0);
-BENCHMARK(BM_OpenSslMd5)->Unit(benchmark::MILLISECOND)->MinTime(2.0);
+BENCHMARK(BM_FileCrc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Md5FileHex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenSslMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -87,11 +87,11 @@ void BM_OpenFstatCloseBoth(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CompareByBytesEqual)->Unit(benchmark::MILLISECOND)->MinTime(3.0);
-BENCHMARK(BM_ReadMemcmpEqual)->Unit(benchmark::MILLISECOND)->MinTime(3.0);
+BENCHMARK(BM_CompareByBytesEqual)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ReadMemcmpEqual)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_CompareSizesDiffer)
     ->Arg(METHOD_SIZE_CRC)
     ->Arg(METHOD_BYTES)
     ->Arg(METHOD_MD5)
-    ->Unit(benchmark::MICROSECOND);
-BENCHMARK(BM_OpenFstatCloseBoth)->Unit(benchmark::MICROSECOND);
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFstatCloseBoth)->Unit(benchmark::kMicrosecond);
