@@ -59,8 +59,6 @@ CAnchoredLayout::CAnchoredLayout(QDialog& dlg, QWidget& growing)
         column[i]->nGapsAbove = m_nColumnGaps;
     }
     m_nMaxHeightLoss = m_nColumnGaps * (100 - COLUMN_GAPS_KEPT_PERCENT) / 100;
-    if (column.empty())
-        m_nMaxHeightLoss = 0;
 
     m_pHScroll = new QScrollBar(Qt::Horizontal, &dlg);
     m_pVScroll = new QScrollBar(Qt::Vertical, &dlg);
@@ -208,8 +206,10 @@ void CAnchoredLayout::FitScreen() {
     if (pScreen == nullptr)
         return;
     const QRect rcFree = pScreen->availableGeometry();
+    // Before the window is on the screen, and on some desktops for a moment after, its frame
+    // is not known yet: room is kept for one.
     QSize sizeFrame = m_dlg.frameGeometry().size() - m_dlg.size();
-    if (!m_dlg.isVisible())
+    if (!m_dlg.isVisible() || sizeFrame.isEmpty())
         sizeFrame = QSize(FRAME_ALLOWANCE_WIDTH, FRAME_ALLOWANCE_HEIGHT);
     // The template's size where it fits; where it does not, the room the free area has, and
     // on the other side the template's size plus the scroll bar that then appears.

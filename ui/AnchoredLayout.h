@@ -40,8 +40,8 @@ public:
     // Scrolls for a wheel turn that no control took; returns whether the turn was used.
     bool Wheel(QWheelEvent* pEvent);
     // Gives the dialog its template's size, or as much of it as its screen's free area holds
-    // with the frame, and moves it wholly onto that area. Before the dialog is shown its frame
-    // is not known yet and an allowance is kept for it.
+    // with the frame, and moves it wholly onto that area. While the frame is not known (before
+    // the dialog is shown, or before the desktop has told its size) an allowance is kept for it.
     void FitScreen();
 
     QScrollBar* HorizontalScrollBar() const { return m_pHScroll; }
