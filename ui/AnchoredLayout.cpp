@@ -35,16 +35,12 @@ CAnchoredLayout::CAnchoredLayout(QDialog& dlg, QWidget& growing)
         if (pChild->isWindow() || qobject_cast<QSizeGrip*>(pChild) != nullptr)
             continue;
         const QRect rc = pChild->geometry();
-        if (pChild == &growing)
-            m_controls.push_back({pChild, rc, true, true, false, 0});
-        else if (rc.left() > rcGrowing.right())
-            m_controls.push_back({pChild, rc, true, false,
-                                  rc.top() >= rcGrowing.top() && rc.bottom() <= rcGrowing.bottom(),
-                                  0});
-        else if (rc.top() > rcGrowing.bottom())
-            m_controls.push_back({pChild, rc, false, true, false, 0});
-        else
-            m_controls.push_back({pChild, rc, false, false, false, 0});
+        const bool bGrowing = pChild == &growing;
+        const bool bRight = !bGrowing && rc.left() > rcGrowing.right();
+        const bool bBelow = !bGrowing && !bRight && rc.top() > rcGrowing.bottom();
+        const bool bBeside = rc.top() >= rcGrowing.top() && rc.bottom() <= rcGrowing.bottom();
+        m_controls.push_back(
+            {pChild, rc, bGrowing || bRight, bGrowing || bBelow, bRight && bBeside, 0});
     }
     for (CAnchoredControl& control : m_controls)
         if (control.bInColumn)
@@ -82,19 +78,19 @@ CAnchoredLayout::CAnchoredLayout(QDialog& dlg, QWidget& growing)
     });
 }
 
-QSize CAnchoredLayout::MinimumContentSize() const {
-    return {m_sizeTemplate.width(), m_sizeTemplate.height() - m_nMaxHeightLoss};
+int CAnchoredLayout::ScrollBarExtent() const {
+    return m_dlg.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pVScroll);
 }
 
-QSize CAnchoredLayout::ContentSize() const {
-    return Viewport().size().expandedTo(MinimumContentSize());
+QSize CAnchoredLayout::MinimumContentSize() const {
+    return {m_sizeTemplate.width(), m_sizeTemplate.height() - m_nMaxHeightLoss};
 }
 
 QRect CAnchoredLayout::Viewport() const {
     // A bar is needed where the dialog is smaller than the least content size; a vertical bar
     // takes width, which can make a horizontal one needed too, and the other way round.
     const QSize sizeMin = MinimumContentSize();
-    const int nExtent = m_dlg.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pVScroll);
+    const int nExtent = ScrollBarExtent();
     const QSize sizeClient = m_dlg.size();
     bool bHorizontal = sizeClient.width() < sizeMin.width();
     const bool bVertical = sizeClient.height() - (bHorizontal ? nExtent : 0) < sizeMin.height();
@@ -113,9 +109,8 @@ QRect CAnchoredLayout::ColumnPlace(const CAnchoredControl& control, int nLost) c
     return rc;
 }
 
-void CAnchoredLayout::PlaceScrollBars(const QSize& sizeContent) {
-    const QRect rcView = Viewport();
-    const int nExtent = m_dlg.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pVScroll);
+void CAnchoredLayout::PlaceScrollBars(const QRect& rcView, const QSize& sizeContent) {
+    const int nExtent = ScrollBarExtent();
     const bool bHorizontal = rcView.height() < m_dlg.height();
     const bool bVertical = rcView.width() < m_dlg.width();
     // The size grip keeps the bottom right corner to itself.
@@ -150,8 +145,10 @@ void CAnchoredLayout::Place() {
     if (m_bPlacing)
         return;
     m_bPlacing = true;
-    const QSize sizeContent = ContentSize();
-    PlaceScrollBars(sizeContent);
+    // The controls take the view, or the least room they need and scroll.
+    const QRect rcView = Viewport();
+    const QSize sizeContent = rcView.size().expandedTo(MinimumContentSize());
+    PlaceScrollBars(rcView, sizeContent);
     const int dx = sizeContent.width() - m_sizeTemplate.width();
     const int dy = sizeContent.height() - m_sizeTemplate.height();
     const QPoint ptScroll(m_pHScroll->value(), m_pVScroll->value());
@@ -214,7 +211,7 @@ void CAnchoredLayout::FitScreen() {
     // The template's size where it fits; where it does not, the room the free area has, and
     // on the other side the template's size plus the scroll bar that then appears.
     const QSize sizeRoom = rcFree.size() - sizeFrame;
-    const int nExtent = m_dlg.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pVScroll);
+    const int nExtent = ScrollBarExtent();
     QSize sizeWanted = m_sizeTemplate;
     if (sizeRoom.height() < MinimumContentSize().height())
         sizeWanted.rwidth() += nExtent;

@@ -61,10 +61,11 @@ private:
         int nGapsAbove;
     };
 
-    // The controls' room (never below MinimumContentSize) and the scroll bars it needs, for the
-    // dialog's current size.
-    QSize ContentSize() const;
-    void PlaceScrollBars(const QSize& sizeContent);
+    // The width of a vertical scroll bar (the height of a horizontal one).
+    int ScrollBarExtent() const;
+    // Shows the scroll bars the view rcView leaves room for, over controls that take
+    // sizeContent in all.
+    void PlaceScrollBars(const QRect& rcView, const QSize& sizeContent);
     // Where rc (a column button's template place) goes when the growing control has lost
     // nLost pixels of height.
     QRect ColumnPlace(const CAnchoredControl& control, int nLost) const;

@@ -15,6 +15,7 @@
 #include <QSizeGrip>
 #include <QTest>
 #include <QWheelEvent>
+#include <initializer_list>
 #include <map>
 
 namespace {
@@ -48,6 +49,19 @@ protected:
     // Where a control lies among all the controls, whatever the scroll bars show.
     QRect ContentRect(const QWidget* pControl) const {
         return pControl->geometry().translated(HBar()->value(), VBar()->value());
+    }
+
+    // Each control, given the focus as Tab gives it, lies wholly in view.
+    void ExpectFocusBringsIntoView(std::initializer_list<int> ids) {
+        m_pDlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
+        for (const int nID : ids) {
+            SCOPED_TRACE(nID);
+            QWidget* pControl = GetDlgItem(*m_pDlg, nID);
+            pControl->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(WaitUntil([&] { return pControl->hasFocus(); }));
+            EXPECT_TRUE(Layout().Viewport().contains(pControl->geometry()));
+        }
     }
 
     void ExpectNoOverlap() const {
@@ -105,16 +119,7 @@ TEST_F(WindowLayoutTest, OpensWhollyOnItsScreenWithEveryControlReachable) {
     ExpectNoOverlap();
 
     // Tab brings each control it reaches into view.
-    m_pDlg->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
-    const QRect rcView = Layout().Viewport();
-    for (const int nID : {IDC_CLOSE, IDC_FOLDER, IDC_ABOUT, IDC_QUICK_SEARCH, IDC_START}) {
-        SCOPED_TRACE(nID);
-        QWidget* pControl = GetDlgItem(*m_pDlg, nID);
-        pControl->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(WaitUntil([&] { return pControl->hasFocus(); }));
-        EXPECT_TRUE(rcView.contains(pControl->geometry()));
-    }
+    ExpectFocusBringsIntoView({IDC_CLOSE, IDC_FOLDER, IDC_ABOUT, IDC_QUICK_SEARCH, IDC_START});
 }
 
 TEST_F(WindowLayoutTest, GrowsShrinksAndScrollsAroundTheTemplate) {
@@ -184,16 +189,9 @@ TEST_F(WindowLayoutTest, GrowsShrinksAndScrollsAroundTheTemplate) {
     ASSERT_TRUE(VBar()->isVisible());
     ExpectEveryControlReachable(false);
     ExpectNoOverlap();
-    // A control that takes the focus scrolls into view.
-    m_pDlg->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
-    for (const int nID : {IDC_CLOSE, IDC_BROWSE, IDC_PAUSE}) {
-        QWidget* pControl = GetDlgItem(*m_pDlg, nID);
-        pControl->setEnabled(true);
-        pControl->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(WaitUntil([&] { return pControl->hasFocus(); })) << nID;
-        EXPECT_TRUE(Layout().Viewport().contains(pControl->geometry())) << nID;
-    }
+    // A control that takes the focus scrolls into view (Pause is enabled for the purpose).
+    GetDlgItem(*m_pDlg, IDC_PAUSE)->setEnabled(true);
+    ExpectFocusBringsIntoView({IDC_CLOSE, IDC_BROWSE, IDC_PAUSE});
     HBar()->setValue(HBar()->maximum());
     VBar()->setValue(VBar()->maximum());
     const QRect rcView = Layout().Viewport();
