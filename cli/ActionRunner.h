@@ -5,7 +5,7 @@
 
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
-#include "cli/KeepRule.h"
+#include "actions/KeepRule.h"
 
 #include <cstddef>
 #include <functional>

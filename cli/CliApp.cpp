@@ -1,9 +1,9 @@
 #include "cli/CliApp.h"
 
+#include "actions/KeepRule.h"
 #include "cli/ActionRunner.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
-#include "cli/KeepRule.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"
 #include "engine/CompareMethod.h"
@@ -225,7 +225,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::vector<CPlannedGroup> planned =
         PlanGroups(grouped.groups, options.keep,
-                   [&roots](const CString& strPath) { return roots.IsReference(strPath); });
+                   [&roots](const CActionFile& file) { return roots.IsReference(file.strPath); });
     const CDuplicateGroups groups = ToDuplicateGroups(planned);
     if (grouped.nUnreadable > 0)
         err << "Warning: " << grouped.nUnreadable

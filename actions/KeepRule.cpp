@@ -1,4 +1,4 @@
-#include "cli/KeepRule.h"
+#include "actions/KeepRule.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,8 +34,9 @@ CFileIdentity KnownIdentity(const CString& strPath, const CFileIdentity& recorde
 
 } // namespace
 
-std::vector<CPlannedGroup> PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
-                                      const std::function<bool(const CString&)>& fnIsReference) {
+std::vector<CPlannedGroup>
+PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
+           const std::function<bool(const CActionFile&)>& fnIsReference) {
     std::vector<CPlannedGroup> planned;
     planned.reserve(groups.Groups().size());
     for (const CDuplicateGroup& group : groups.Groups()) {
@@ -54,7 +55,7 @@ std::vector<CPlannedGroup> PlanGroups(const CDuplicateGroups& groups, EKeepRule 
         }
         bool bAnyReference = false;
         for (CPlannedFile& file : out.files) {
-            file.bReference = fnIsReference && fnIsReference(file.file.strPath);
+            file.bReference = fnIsReference && fnIsReference(file.file);
             bAnyReference = bAnyReference || file.bReference;
         }
         std::size_t nKept = out.files.size();
