@@ -225,8 +225,9 @@ private:
 };
 
 // Lays the nodes out depth first into files, freeing each node once it is laid out. Kept
-// descriptors pass to files.
-void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFilter& fnFilter) {
+// descriptors pass to files. A stop request ends the filtering at once.
+void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFilter& fnFilter,
+             const std::atomic<bool>& bStop) {
     struct Frame {
         std::unique_ptr<CWalkNode> pNode;
         std::size_t nNext = 0;
@@ -255,6 +256,8 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFi
         const std::string_view strName =
             std::string_view(node.names).substr(entry.nNameOffset, entry.nNameLength);
         if (fnFilter) {
+            if (bStop.load(std::memory_order_relaxed))
+                break;
             CString strRelative = node.strRelative;
             if (!strRelative.empty())
                 strRelative += g_chPathSeparator;
@@ -338,7 +341,7 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     if (walk.Incomplete())
         files.MarkIncomplete();
     files.NoteFolders(std::move(walk.LeftOut()), std::move(walk.Unlisted()));
-    Flatten(std::move(pRoot), files, fnFilter);
+    Flatten(std::move(pRoot), files, fnFilter, bStop);
 }
 
 bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter) {
