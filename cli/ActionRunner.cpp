@@ -1,5 +1,7 @@
 #include "cli/ActionRunner.h"
 
+#include "group/WalkExclusions.h"
+#include "platform/EntryLink.h"
 #include "platform/ErrorCodes.h"
 #include "platform/PathSeparator.h"
 
@@ -83,6 +85,7 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
     // Files acted on: another path of one of them (a bind mount seen with -H) that is gone
     // now went with it, which is no failure.
     CFileIdentitySet done;
+    bool bTargetNoted = false;
     for (const CPlannedGroup& group : groups) {
         const CPlannedFile& kept = group.files.front();
         // Only the kept file may stand in for the group's content: every file acted on must
@@ -139,6 +142,11 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
                 continue;
             }
             done.Insert(file.file.identity);
+            if (options.action == EAction::MoveTo && !bTargetNoted && !options.bDryRun) {
+                // Later searches know the target by this note and leave it out.
+                bTargetNoted = true;
+                WriteNewFile(JoinPath(options.strMoveTo, MOVE_TARGET_NOTE), MOVE_TARGET_NOTE_TEXT);
+            }
             if (!bKeptShown) {
                 out << "keep " << kept.file.strPath << chEnd;
                 bKeptShown = true;

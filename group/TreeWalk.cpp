@@ -165,6 +165,11 @@ private:
             return; // no longer the folder its parent listed
         std::vector<CFolderEntry> folderEntries;
         ReadFolderEntries(fd.Get(), folderEntries);
+        if (!bRoot && m_pExclusions && m_pExclusions->ExcludesListed(folderEntries)) {
+            std::lock_guard lock(m_mutex);
+            m_leftOut.push_back(node.strPath);
+            return;
+        }
         if (m_nFoldersKept.fetch_add(1) < m_nFolderBudget)
             node.fdKept = std::move(fd);
         for (const CFolderEntry& folderEntry : folderEntries) {

@@ -1,5 +1,6 @@
 #include "group/WalkExclusions.h"
 
+#include "platform/Directory.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 CWalkExclusions CWalkExclusions::OwnOutput(const CString& strHomeTrash,
                                            const std::vector<CString>& extraFolders) {
     CWalkExclusions exclusions;
+    exclusions.m_bOwnOutput = true;
     exclusions.m_strUid = std::to_string(EffectiveUserId());
     exclusions.m_strTrashName = ".Trash-" + exclusions.m_strUid;
     CFileIdentity identity;
@@ -31,4 +33,11 @@ bool CWalkExclusions::Excludes(std::string_view strParentName, std::string_view 
     return bTrashByName ||
            std::find(m_folders.begin(), m_folders.end(),
                      std::make_pair(identity.nDevice, identity.nInode)) != m_folders.end();
+}
+
+bool CWalkExclusions::ExcludesListed(const std::vector<CFolderEntry>& entries) const {
+    return m_bOwnOutput &&
+           std::any_of(entries.begin(), entries.end(), [](const CFolderEntry& entry) {
+               return entry.kind == EntryKind::File && entry.strName == MOVE_TARGET_NOTE;
+           });
 }

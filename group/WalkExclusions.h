@@ -4,7 +4,8 @@
 // folders (the home trash, and $topdir/.Trash-$uid and $topdir/.Trash/$uid of every file
 // system walked) and the target of a move are left out of both engines' walks, known by their
 // identity (device and inode) or, for the trash folders at the top of a file system, by the
-// names the trash standard gives them.
+// names the trash standard gives them; a move's target also by the note a move leaves in it
+// (MOVE_TARGET_NOTE), so that a later run that moves nothing still knows it.
 #pragma once
 
 #include "platform/ByteString.h"
@@ -14,6 +15,14 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+struct CFolderEntry;
+
+// The note twinsift-cli --move-to leaves in its target folder.
+inline constexpr const char* MOVE_TARGET_NOTE = ".twinsift-move-target";
+inline constexpr const char* MOVE_TARGET_NOTE_TEXT =
+    "twinsift-cli --move-to moved duplicates into this folder. Searches leave it out, so that\n"
+    "no later run keeps these copies over the originals they were moved away from.\n";
 
 class CWalkExclusions {
 public:
@@ -30,10 +39,13 @@ public:
     // this identity.
     bool Excludes(std::string_view strParentName, std::string_view strName,
                   const CFileIdentity& identity) const;
+    // Whether a folder with these entries (as read) is left out: a move's target, by its note.
+    bool ExcludesListed(const std::vector<CFolderEntry>& entries) const;
 
 private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_folders;
     // The trash folders of this user at the top of a file system, by name; empty: none.
     CString m_strTrashName;
     CString m_strUid;
+    bool m_bOwnOutput = false;
 };

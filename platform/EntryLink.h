@@ -21,6 +21,8 @@ int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo)
 int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond);
 // Removes the entry strName of nFolder (a file, never a folder).
 int UnlinkEntryAt(int nFolder, const CString& strName);
+// Makes a new file holding strText (EEXIST when the name is taken: nothing is replaced).
+int WriteNewFile(const CString& strPath, const CString& strText);
 // Makes the folder and every missing folder above it (as "mkdir -p"); an existing folder is
 // fine.
 int MakeFolderPath(const CString& strFolder);

@@ -1,4 +1,5 @@
 #include "platform/EntryLink.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathSeparator.h"
 
 #include <cerrno>
@@ -60,4 +61,21 @@ int MakeFolderPath(const CString& strFolder) {
     if (mkdir(strFolder.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST)
         return errno;
     return 0;
+}
+
+int WriteNewFile(const CString& strPath, const CString& strText) {
+    CFileDescriptor file(
+        open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file)
+        return errno;
+    for (std::size_t nDone = 0; nDone < strText.size();) {
+        const ssize_t nWritten = write(file.Get(), strText.data() + nDone, strText.size() - nDone);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        nDone += static_cast<std::size_t>(nWritten);
+    }
+    return file.CloseChecked();
 }
