@@ -233,11 +233,6 @@ CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
     return {};
 }
 
-// Whether a rename flag failed because the file system lacks it, not because of the files.
-bool FlagUnsupported(int nError) {
-    return nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
-}
-
 // The two files a link or a reflink joins, both checked to be the files the search saw: the
 // file acted on (its path resolved and opened) and the kept file (opened).
 struct CJoinedFiles {
@@ -312,7 +307,7 @@ CActionResult VerifiedLink(const CActionRequest& request) {
     // duplicate right after the duplicate is checked once more.
     CActionResult result;
     CFileIdentity now;
-    if (!FlagUnsupported(nError))
+    if (!RenameFlagUnsupported(nError))
         result = {EActionCheck::Passed, nError};
     else if (const int nNowError = resolved.IdentityNow(now))
         result = FailFromErrno(nNowError);

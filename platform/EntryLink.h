@@ -11,6 +11,10 @@ int LinkEntryAt(int nFolder, const CString& strName, int nNewFolder, const CStri
 // Renames strFrom over strTo, both in nFolder: strTo is replaced in one step, so the name
 // always names either the old or the new file.
 int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo);
+// Whether a rename failed with nError because the file system lacks the flag asked for
+// (RENAME_NOREPLACE, RENAME_EXCHANGE: FUSE, some network file systems), not because of the
+// files.
+bool RenameFlagUnsupported(int nError);
 // Renames strFrom to strTo, both in nFolder, never replacing an entry (EEXIST when strTo is
 // taken). Where the file system cannot rename without replacing, strTo is first checked to be
 // free and the rename made plainly: only a name made in between, in the same folder, could

@@ -21,10 +21,14 @@ int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo) {
     return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
 }
 
+bool RenameFlagUnsupported(int nError) {
+    return nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
+}
+
 int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo) {
     if (renameat2(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!RenameFlagUnsupported(errno))
         return errno;
     struct stat st {};
     if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)

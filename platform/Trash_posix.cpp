@@ -1,3 +1,4 @@
+#include "platform/EntryLink.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileFind.h"
 #include "platform/PathSeparator.h"
@@ -197,7 +198,7 @@ int WriteAll(int fd, const CString& strText) {
 int RenameIntoTrash(int nFolder, const char* pszEntry, int nFiles, const char* pszName) {
     if (renameat2(nFolder, pszEntry, nFiles, pszName, RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!RenameFlagUnsupported(errno))
         return errno;
     if (linkat(nFolder, pszEntry, nFiles, pszName, 0) != 0)
         return errno;
