@@ -65,34 +65,51 @@ DWORD ReadFull(CFileHandle& file, char* pBuffer, std::size_t nWant, std::size_t&
     return ERROR_SUCCESS;
 }
 
-// Whether two open files hold the same bytes; false also when either cannot be read.
-bool SameBytes(CFileHandle& first, CFileHandle& second) {
+// Whether two open files hold the same bytes; false also when either cannot be read. nSize,
+// what the files held when they were checked, sizes the buffers: a small file needs no large
+// ones (one byte more than it holds shows that it ends where it should).
+bool SameBytes(CFileHandle& first, CFileHandle& second, std::int64_t nSize) {
+    const std::size_t nChunk = nSize >= 0 && static_cast<std::uint64_t>(nSize) < COMPARE_CHUNK_BYTES
+                                   ? static_cast<std::size_t>(nSize) + 1
+                                   : COMPARE_CHUNK_BYTES;
     std::unique_ptr<char[]> pFirst;
     std::unique_ptr<char[]> pSecond;
     try {
-        pFirst = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
-        pSecond = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
+        pFirst = std::make_unique_for_overwrite<char[]>(nChunk);
+        pSecond = std::make_unique_for_overwrite<char[]>(nChunk);
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (;;) {
         std::size_t nFirst = 0;
         std::size_t nSecond = 0;
-        if (ReadFull(first, pFirst.get(), COMPARE_CHUNK_BYTES, nFirst) != ERROR_SUCCESS ||
-            ReadFull(second, pSecond.get(), COMPARE_CHUNK_BYTES, nSecond) != ERROR_SUCCESS)
+        if (ReadFull(first, pFirst.get(), nChunk, nFirst) != ERROR_SUCCESS ||
+            ReadFull(second, pSecond.get(), nChunk, nSecond) != ERROR_SUCCESS)
             return false;
         if (nFirst != nSecond || std::memcmp(pFirst.get(), pSecond.get(), nFirst) != 0)
             return false;
-        if (nFirst < COMPARE_CHUNK_BYTES)
+        if (nFirst < nChunk)
             return true;
     }
 }
+
+// An equal file of the group that stays: its resolved path and what it was when compared.
+struct CCopyFound {
+    CResolvedPath path;
+    CFileIdentity identity;
+
+    // Whether it still stands under its name, unchanged since it was compared.
+    bool StillStands() const {
+        CFileIdentity now;
+        return path.IdentityNow(now) == 0 && now == identity;
+    }
+};
 
 // Whether one of the other files still exists, is a different file, and holds the same bytes
 // as the checked file; copy is that file as it was found. Each is resolved without links and
 // read through its own descriptor.
 bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& identity,
-                        const std::vector<CActionFile>& others, CActionFile& copy) {
+                        const std::vector<CActionFile>& others, CCopyFound& copy) {
     for (const CActionFile& other : others) {
         CResolvedPath otherPath;
         CFileDescriptor otherFd;
@@ -110,8 +127,9 @@ bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& iden
             return false;
         CFileHandle file(fileFd.Release());
         CFileHandle otherFile(otherFd.Release());
-        if (SameBytes(file, otherFile)) {
-            copy = {other.strPath, otherNow};
+        if (SameBytes(file, otherFile, identity.nSize)) {
+            copy.path = std::move(otherPath);
+            copy.identity = otherNow;
             return true;
         }
     }
@@ -121,7 +139,7 @@ bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& iden
 // Every check that an action which takes the file away needs; copy is the equal file that
 // stays (none under the file-name method).
 CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& resolved,
-                                  CActionFile& copy) {
+                                  CCopyFound& copy) {
     if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
         return result;
     if (request.nMethod == METHOD_NAME)
@@ -217,7 +235,7 @@ CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& ident
 template <typename FnAct>
 CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
     CResolvedPath resolved;
-    CActionFile copy;
+    CCopyFound copy;
     if (const CActionResult result = CheckBeforeRemoving(request, resolved, copy);
         !result.Succeeded())
         return result;
@@ -226,7 +244,7 @@ CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
     if (const CActionResult result = SetAside(resolved, request.file.identity, strAside);
         !result.Succeeded())
         return result;
-    if (request.nMethod != METHOD_NAME && !StandsUnchanged(copy))
+    if (request.nMethod != METHOD_NAME && !copy.StillStands())
         return PutBack(resolved, strAside, Fail(EActionCheck::NoOtherCopy));
     if (const int nError = fnAct(resolved.ParentFd(), strAside))
         return PutBack(resolved, strAside, {EActionCheck::Passed, nError});
@@ -265,7 +283,7 @@ CActionResult VerifiedLink(const CActionRequest& request) {
     {
         CFileHandle file(files.fileFd.Release());
         CFileHandle keptFile(files.keptFd.Release());
-        if (!SameBytes(file, keptFile))
+        if (!SameBytes(file, keptFile, request.file.identity.nSize))
             return Fail(EActionCheck::NoOtherCopy);
     }
     BeforeAct(request.file.strPath);
