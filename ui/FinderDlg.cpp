@@ -57,6 +57,9 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     m_pLink = GetDlgItemAs<QLabel>(*this, IDC_WEBLINK);
     m_pLink->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelChangedResults(); });
+    for (int nID = IDC_BY_NAME; nID <= IDC_BY_MD5; ++nID)
+        if (auto* pRadio = GetDlgItemAs<QRadioButton>(*this, nID))
+            connect(pRadio, &QRadioButton::toggled, this, [this] { OnMethodChosen(); });
     // Many entries at once (Ctrl and Shift clicks, Ctrl+A), and full paths readable: the column
     // is as wide as its entries and scrolls sideways.
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -211,6 +214,10 @@ int CFinderDlg::GetCheckedRadioButton(int nFirstID, int nLastID) const {
 }
 
 void CFinderDlg::SetStatus(const CString& strText) {
+    m_strStatus = strText;
+    // A new text replaces the note about the method of the results.
+    m_bMethodNoteShown = false;
+    m_pStatus->setToolTip(QString());
     m_pStatus->setText(QString::fromUtf8(strText));
 }
 
@@ -279,8 +286,17 @@ void CFinderDlg::ShowDuplicateCount() {
     if (!m_bCountToShow)
         return;
     m_bCountToShow = false;
-    SetStatus(
-        CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
+    ShowSearchState();
+}
+
+void CFinderDlg::ShowSearchState() {
+    if (m_bPaused)
+        SetStatus(CStringFormat("Search paused. Duplicate files: %d.", m_nDuplicates));
+    else if (m_nDuplicates > 0)
+        SetStatus(CStringFormat("Duplicate files: %d. Searching more duplicate files....",
+                                m_nDuplicates));
+    else
+        SetStatus("Searching duplicate files...");
 }
 
 void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
@@ -317,9 +333,9 @@ void CFinderDlg::keyPressEvent(QKeyEvent* pEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (pEvent->modifiers() == Qt::NoModifier || pEvent->modifiers() == Qt::KeypadModifier) {
-            // Outside a push button (which clicks itself, see DialogBuilder) Enter is the OK
-            // command.
-            OnOK();
+            // Outside a push button (which clicks itself, see DialogBuilder). Enter never ends
+            // the dialog: only Close, the close box and Alt+F4 do, through their question.
+            OnEnterKey();
             pEvent->accept();
             return;
         }
@@ -343,14 +359,22 @@ void CFinderDlg::OnCloseButton() {
     close();
 }
 
-void CFinderDlg::OnOK() {
-    // A stray Enter must not throw results away unasked: with results in the tree it asks
-    // first, as a close during a search does (which ConfirmClose asks itself).
-    if (!m_bSearching && m_tree->topLevelItemCount() > 0 &&
-        CMessageBox::Question(this, "Do you want to close the application?", "Confirm") != IDYES)
+void CFinderDlg::OnEnterKey() {
+    QWidget* pFocus = focusWidget();
+    if (pFocus == GetDlgItem(*this, IDC_FOLDER)) {
+        // The folder is typed: the search starts, as Start would.
+        if (GetDlgItem(*this, IDC_START)->isEnabled())
+            OnStart();
         return;
-    if (!ConfirmClose())
-        return;
-    UpdateData(true);
-    accept();
+    }
+    if (pFocus == m_tree) {
+        QTreeWidgetItem* pItem = m_tree->currentItem();
+        if (pItem == nullptr)
+            return;
+        // A file entry opens; a group opens or closes.
+        if (pItem->parent() != nullptr)
+            OpenEntry(pItem);
+        else
+            pItem->setExpanded(!pItem->isExpanded());
+    }
 }

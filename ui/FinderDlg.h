@@ -10,6 +10,7 @@
 #pragma once
 
 #include "actions/VerifiedAction.h"
+#include "engine/CompareMethod.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 #include "search/SearchParams.h"
@@ -105,12 +106,16 @@ public:
     const std::vector<GroupInfo>& Groups() const { return m_groups; }
     int DuplicateCount() const { return m_nDuplicates; }
     bool IsSearching() const { return m_bSearching; }
+    // The comparison method of the results on screen.
+    int ResultsMethod() const { return m_nResultsMethod; }
     // Whether a worker thread exists and has not yet returned from its procedure.
     bool IsWorkerRunning() const;
     // Selects every file entry but the first of each group, except entries that are the same
     // file (device and inode) as that first one: acting on the selection keeps one file per
     // group.
     void SelectDuplicates();
+    // Selects every file entry of every group, collapsed groups included (Ctrl+A).
+    void SelectAllFiles();
     // The context menu of the result tree (built once; its actions are updated when it opens).
     QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
@@ -148,6 +153,13 @@ private:
     void UpdateData(bool bSaveAndValidate);
     int GetCheckedRadioButton(int nFirstID, int nLastID) const;
     void SetStatus(const CString& strText);
+    // The text of the button of a method ("Filename Only"); empty for an unknown method.
+    CString MethodButtonText(int nMethod) const;
+    // The method of a method button's identifier; -1 for any other identifier.
+    static int MethodOfButton(int nID);
+    // A method button was checked: when it differs from the method of the results on screen,
+    // the status line says which method the list came from.
+    void OnMethodChosen();
 
     // Search control.
     void OnBrowse();
@@ -155,9 +167,9 @@ private:
     void OnPause();
     void OnStop();
     void OnCloseButton();
-    // The OK command (Enter outside a push button): ends the dialog, asking first during a
-    // search, as closing does.
-    void OnOK();
+    // Enter outside a push button: in the folder field it starts the search, on a file entry
+    // it opens the file, on a group it opens or closes the group. It never ends the dialog.
+    void OnEnterKey();
     // Asks before a close during a search; true when the dialog may end.
     bool ConfirmClose();
     // bIncomplete: the search could not go on (out of memory); the user is told so.
@@ -169,6 +181,8 @@ private:
     void JoinWorker();
     // The controls of the idle state (after a search, or when none could be started).
     void RestoreIdleControls();
+    // "Total Duplicate files: %d" with the count now, said to be stopped when it was.
+    CString TotalText() const;
 
     // The search target has messages: drains them now, or shortly when it ran dry a moment ago.
     void OnSearchWake();
@@ -180,6 +194,8 @@ private:
     // Shows the running count of duplicates in the status line, when reports have changed it
     // since it was last shown.
     void ShowDuplicateCount();
+    // The status line of a running search: paused, or searching with the count so far.
+    void ShowSearchState();
 
     // Result tree.
     void OnResetResults();
@@ -232,12 +248,18 @@ private:
     // Tells the user what an action on many files did.
     void ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone);
     void OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath);
+    // Whether the results on screen come from a search by file name only, which never
+    // compared contents.
+    bool ResultsByNameOnly() const;
     // What a verified action on the entry needs: its path and recorded identity, the other
     // entries of its group as the copies that must remain, and the method of the results.
     CActionRequest ActionRequestFor(const QTreeWidgetItem* pEntry) const;
     // The entry's file has left its place (deleted, moved, or found already gone): the entry
     // leaves the tree.
     void OnFileLeftItsPlace(QTreeWidgetItem* pEntry);
+    // After an action: the status line shows the count of what is left, and Delete, Copy and
+    // Move are enabled exactly while file entries are selected.
+    void OnEntriesLeft();
     void OnDelete();
     void OnCopy();
     void OnMove();
@@ -253,6 +275,9 @@ private:
     // The file entry under the menu (or the current one); null for a group or nothing.
     QTreeWidgetItem* CurrentFileEntry() const;
     void OnOpenFile();
+    // Opens the entry's file with the desktop's program for it; says so when none can be
+    // started.
+    void OpenEntry(const QTreeWidgetItem* pEntry);
     void OnOpenContainingFolder();
     void OnCopyPath();
     // Saves the groups of the tree, as they stand, to a file the user picks.
@@ -324,10 +349,22 @@ private:
     int m_nDuplicates = 0;
     // Reports have been handled since the status line last showed m_nDuplicates.
     bool m_bCountToShow = false;
-    // The comparison method of the search whose results the tree holds.
-    int m_nResultsMethod = 0;
+    // The comparison method of the search whose results the tree holds. Every action, question
+    // and check on the results follows it, whichever method button is checked later.
+    // Until a search has said otherwise, the checks of a content method hold.
+    int m_nResultsMethod = METHOD_BYTES;
+    // The status line's own text (SetStatus), and whether a note about the method of the
+    // results stands in its place.
+    CString m_strStatus;
+    bool m_bMethodNoteShown = false;
     // The folder and subfolder option of that search, and whether it ended before its end.
     CString m_strResultsFolder;
     bool m_bResultsSubfolders = false;
     bool m_bResultsInterrupted = false;
+    // The user pressed Stop during the running search, so its end says it was stopped.
+    bool m_bStopRequested = false;
+    // The running search is held by Pause.
+    bool m_bPaused = false;
+    // The results on screen are those of a search the user stopped.
+    bool m_bResultsStopped = false;
 };

@@ -6,6 +6,7 @@
 // was. An entry leaves the tree only once its file has left its place.
 // A running search hears of every file that left its place before the next file it looks up.
 #include "actions/VerifiedAction.h"
+#include "engine/CompareMethod.h"
 #include "platform/Trash.h"
 #include "search/RemovalNotices.h"
 #include "ui/BatchProgress.h"
@@ -30,6 +31,23 @@ CActionFile ActionFileOf(const QTreeWidgetItem* pEntry) {
 // A path as the user reads it: its bytes decoded as the file system's names are.
 CString ReadablePath(const CString& strPath) {
     return QFile::decodeName(QByteArray::fromStdString(strPath)).toStdString();
+}
+
+// What a question about removing many files adds after a search by name only.
+constexpr const char* NAME_ONLY_NOTE =
+    "These files were compared by name only: their contents may differ, so a file may be the "
+    "only copy of what it holds.";
+
+// The second text of a question about removing several files: what cannot be undone, and what
+// the search did not compare.
+CString ManyFilesDetail(const char* pszFirst, bool bByNameOnly) {
+    CString strDetail = pszFirst != nullptr ? CString(pszFirst) : CString();
+    if (bByNameOnly) {
+        if (!strDetail.empty())
+            strDetail += "\n\n";
+        strDetail += NAME_ONLY_NOTE;
+    }
+    return strDetail;
 }
 
 } // namespace
@@ -124,6 +142,10 @@ bool CFinderDlg::EntryStands(const CPendingEntry& pending, unsigned nResets) con
     return m_nResets == nResets && pending.nGroup > 0 && pending.nGroup <= m_groups.size() &&
            m_groups[pending.nGroup - 1].nCount > 0;
 }
+bool CFinderDlg::ResultsByNameOnly() const {
+    return m_nResultsMethod == METHOD_NAME;
+}
+
 CActionRequest CFinderDlg::ActionRequestFor(const QTreeWidgetItem* pEntry) const {
     CActionRequest request;
     request.file = ActionFileOf(pEntry);
@@ -139,6 +161,17 @@ CActionRequest CFinderDlg::ActionRequestFor(const QTreeWidgetItem* pEntry) const
 void CFinderDlg::OnFileLeftItsPlace(QTreeWidgetItem* pEntry) {
     // The one place where a listed file is known to have left its place.
     RemoveFileEntry(pEntry);
+}
+
+void CFinderDlg::OnEntriesLeft() {
+    if (m_bSearching) {
+        // The running count, at once.
+        m_bCountToShow = true;
+        ShowDuplicateCount();
+    } else if (m_nResets > 0) {
+        SetStatus(TotalText());
+    }
+    EnableFileActions(!SelectedFileEntries().empty());
 }
 
 CBatchOutcome
@@ -268,9 +301,11 @@ void CFinderDlg::OnDelete() {
     }
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
+    // A deleted file is gone for good: the question says so, and Enter answers No.
     if (CMessageBox::Question(
             this, CStringFormat("Are you sure you want to delete the %d selected files?", nTotal),
-            "Confirm") != IDYES)
+            "Confirm", ManyFilesDetail("Deleted files cannot be recovered.", ResultsByNameOnly()),
+            IDNO) != IDYES)
         return;
     if (m_nResets != nResets) {
         CMessageBox::AfxMessageBox(
@@ -278,9 +313,10 @@ void CFinderDlg::OnDelete() {
             EBoxIcon::Information);
         return;
     }
-    ShowBatchSummary(
-        RemoveEach(entries, nResets, VerifiedDelete, "deleted", this, "Deleting files..."), nTotal,
-        "deleted");
+    const CBatchOutcome outcome =
+        RemoveEach(entries, nResets, VerifiedDelete, "deleted", this, "Deleting files...");
+    OnEntriesLeft();
+    ShowBatchSummary(outcome, nTotal, "deleted");
 }
 
 void CFinderDlg::OnTrash() {
@@ -294,7 +330,12 @@ void CFinderDlg::OnTrash() {
                     : CStringFormat("Are you sure you want to move the %d selected files to the "
                                     "trash?",
                                     nTotal);
-    if (CMessageBox::Question(this, strQuestion, "Confirm") != IDYES)
+    // One file is named; several found by name only are a risk the question spells out.
+    const bool bByNameOnly = nTotal > 1 && ResultsByNameOnly();
+    const CString strDetail =
+        nTotal == 1 ? ReadablePath(entries.front().strPath) : ManyFilesDetail(nullptr, bByNameOnly);
+    if (CMessageBox::Question(this, strQuestion, "Confirm", strDetail,
+                              bByNameOnly ? IDNO : IDYES) != IDYES)
         return;
     if (m_nResets != nResets) {
         CMessageBox::AfxMessageBox(this,
@@ -310,6 +351,7 @@ void CFinderDlg::OnTrash() {
             return VerifiedTrash(request, strHomeTrash);
         },
         "moved to the trash", this, "Moving files to the trash...");
+    OnEntriesLeft();
     ShowBatchSummary(outcome, nTotal, "moved to the trash");
 }
 
@@ -337,6 +379,7 @@ void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     if (result.check == EActionCheck::FileGone) {
         if (bEntryStands)
             OnFileLeftItsPlace(pEntry);
+        OnEntriesLeft();
         CMessageBox::AfxMessageBox(
             this, "The file was already gone; its entry has been taken out of the list.",
             EBoxIcon::Information);
@@ -348,12 +391,20 @@ void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     }
     if (bEntryStands)
         OnFileLeftItsPlace(pEntry);
+    OnEntriesLeft();
 }
 
 void CFinderDlg::OnTransferMany(bool bCopy) {
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
+    // Moving files found by name only out of their places can leave none of some contents
+    // where it was: the user is asked first, and Enter answers No.
+    if (!bCopy && ResultsByNameOnly() &&
+        CMessageBox::Question(
+            this, CStringFormat("Are you sure you want to move the %d selected files?", nTotal),
+            "Confirm", NAME_ONLY_NOTE, IDNO) != IDYES)
+        return;
     const char* pszDone = bCopy ? "copied" : "moved";
     CCopyMoveDlg dlg(this);
     dlg.m_bCopy = bCopy;
@@ -399,6 +450,7 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                     return VerifiedMove(request, targetOf(request.file.strPath));
                 },
                 pszDone, &dlg, "Moving files...");
+            OnEntriesLeft();
         }
         ShowBatchSummary(outcome, nTotal, pszDone);
     });
@@ -439,6 +491,8 @@ void CFinderDlg::OnMove() {
     dlg.DoModal();
     // Only a file that was moved leaves the tree, and only if a reset has not taken its entry
     // away while the dialog was open.
-    if (dlg.MovedCount() > 0 && m_nResets == nResets)
+    if (dlg.MovedCount() > 0 && m_nResets == nResets) {
         OnFileLeftItsPlace(pEntry);
+        OnEntriesLeft();
+    }
 }

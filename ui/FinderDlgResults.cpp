@@ -66,6 +66,7 @@ void CFinderDlg::OnResetResults() {
     m_strResultsFolder = m_strFolder;
     m_bResultsSubfolders = m_bSubfolders;
     m_bResultsInterrupted = false;
+    m_bResultsStopped = false;
     // The status line keeps its text.
 }
 

@@ -125,6 +125,13 @@ bool CFinderDlg::OnResultsEvent(QObject* pWatched, QEvent* pEvent) {
         return true;
     }
     if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->matches(QKeySequence::SelectAll)) {
+        // Every file entry, in collapsed groups too; group items are not acted on, so they are
+        // not shown selected either.
+        SelectAllFiles();
+        return true;
+    }
+    if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Delete &&
         static_cast<QKeyEvent*>(pEvent)->modifiers() == Qt::NoModifier) {
         // The Delete key presses the Delete button, when that can be pressed.
@@ -151,6 +158,16 @@ QString CFinderDlg::EntryToolTip(const QTreeWidgetItem* pEntry) const {
 
 void CFinderDlg::SelectDuplicates() {
     ShowPendingGroups();
+    // Files that only share a name are not copies of one another: none is picked to go.
+    if (ResultsByNameOnly() && m_tree->topLevelItemCount() > 0) {
+        CMessageBox::AfxMessageBox(
+            this,
+            "Nothing was selected: these files were compared by name only, so their contents may "
+            "differ. To select duplicates, search again with a method that compares contents "
+            "(\"CRC32 + File size\", \"Byte by Byte comparision\" or \"MD5 Checksum\").",
+            EBoxIcon::Information);
+        return;
+    }
     QAbstractItemModel* pModel = m_tree->model();
     QItemSelection selection;
     // Many groups take a while: the event loop has its turns meanwhile. Only a reset (a new
@@ -196,6 +213,25 @@ void CFinderDlg::SelectDuplicates() {
     m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
+void CFinderDlg::SelectAllFiles() {
+    ShowPendingGroups();
+    QAbstractItemModel* pModel = m_tree->model();
+    QItemSelection selection;
+    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
+        const int nEntries = m_tree->topLevelItem(nGroup)->childCount();
+        if (nEntries == 0)
+            continue;
+        const QModelIndex groupIndex = pModel->index(nGroup, 0);
+        selection.append(QItemSelectionRange(pModel->index(0, 0, groupIndex),
+                                             pModel->index(nEntries - 1, 0, groupIndex)));
+    }
+    // Shown, as Select Duplicates shows what it selects.
+    if (m_tree->topLevelItemCount() <= EXPAND_ON_SELECT_MAX_GROUPS)
+        m_tree->expandAll();
+    m_tree->clearSelection();
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
 QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {
     QTreeWidgetItem* pItem = m_tree->currentItem();
     return IsFileEntry(pItem) && pItem->isSelected() ? pItem : nullptr;
@@ -203,12 +239,32 @@ QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {
 
 void CFinderDlg::OnOpenFile() {
     if (const QTreeWidgetItem* pEntry = CurrentFileEntry())
-        QDesktopServices::openUrl(FileUrlOf(PathBytesOf(pEntry)));
+        OpenEntry(pEntry);
+}
+
+void CFinderDlg::OpenEntry(const QTreeWidgetItem* pEntry) {
+    if (!IsFileEntry(pEntry))
+        return;
+    const QByteArray bytes = PathBytesOf(pEntry);
+    if (!QDesktopServices::openUrl(FileUrlOf(bytes)))
+        CMessageBox::AfxMessageBox(this,
+                                   "The file could not be opened: no program to open it could "
+                                   "be started.\n\n" +
+                                       QFile::decodeName(bytes).toStdString(),
+                                   EBoxIcon::Warning);
 }
 
 void CFinderDlg::OnOpenContainingFolder() {
-    if (const QTreeWidgetItem* pEntry = CurrentFileEntry())
-        QDesktopServices::openUrl(FileUrlOf(ContainingFolderOf(PathBytesOf(pEntry))));
+    const QTreeWidgetItem* pEntry = CurrentFileEntry();
+    if (!pEntry)
+        return;
+    const QByteArray folder = ContainingFolderOf(PathBytesOf(pEntry));
+    if (!QDesktopServices::openUrl(FileUrlOf(folder)))
+        CMessageBox::AfxMessageBox(this,
+                                   "The folder could not be opened: no program to open it could "
+                                   "be started.\n\n" +
+                                       QFile::decodeName(folder).toStdString(),
+                                   EBoxIcon::Warning);
 }
 
 void CFinderDlg::OnCopyPath() {

@@ -510,18 +510,19 @@ TEST_F(FileActionsTest, TypedFolderEnablesTheTransferButton) {
                     }));
 }
 
-TEST_F(FileActionsTest, EnterOutsideAButtonAsksFirstWhileResultsAreShown) {
-    for (const int nAnswer : {IDNO, IDYES}) {
-        CBoxRecorder boxes;
-        boxes.PresetAnswer(nAnswer);
-        m_pTree->setFocus();
-        QTest::keyClick(m_pTree, Qt::Key_Return);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].strText, "Do you want to close the application?");
-        EXPECT_EQ(boxes.Boxes()[0].strCaption, "Confirm");
-        EXPECT_EQ(m_pDlg->isVisible(), nAnswer == IDNO);
-    }
-    EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
+// Enter on a file entry opens the file and asks nothing: the results are never thrown away by
+// a stray Enter.
+TEST_F(FileActionsTest, EnterOnAFileEntryOpensItAndKeepsTheWindow) {
+    CBoxRecorder boxes;
+    CUrlCatcher opened(QStringLiteral("file"));
+    Select(Group(0)->child(1));
+    m_pTree->setFocus();
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(m_pDlg->isVisible());
+    ASSERT_EQ(opened.m_urls.size(), 2u);
+    EXPECT_EQ(opened.m_urls[1].toLocalFile().toStdString(), m_strA1);
 }
 
 TEST_F(FileActionsTest, ResetDuringAModalWindowLeavesNoStaleEntry) {
