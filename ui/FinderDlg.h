@@ -9,6 +9,7 @@
 // About box).
 #pragma once
 
+#include "actions/KeepRule.h"
 #include "actions/VerifiedAction.h"
 #include "engine/CompareMethod.h"
 #include "platform/ByteString.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMetaType>
+#include <QPersistentModelIndex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@ class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
 class QLabel;
+class QItemSelection;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -81,6 +84,10 @@ inline constexpr int PATH_ROLE = Qt::UserRole + 1;
 // path, which every action checks the path still names.
 inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;
 
+// The item data role that marks a file entry as the file of its group that stays under the
+// keep rule of the selection that stands.
+inline constexpr int KEPT_ROLE = Qt::UserRole + 3;
+
 Q_DECLARE_METATYPE(CFileIdentity)
 
 // Select Duplicates expands the groups of a result with at most this many groups.
@@ -112,10 +119,24 @@ public:
     bool IsWorkerRunning() const;
     // Selects every file entry but the first of each group, except entries that are the same
     // file (device and inode) as that first one: acting on the selection keeps one file per
-    // group.
+    // group. The same as SelectByRule(EKeepRule::First).
     void SelectDuplicates();
+    // Selects every file entry but the one of each group that stays under the rule (chosen by
+    // the command line's PlanGroups, files under a kept folder first), and the entries that are
+    // that file under another name; the file that stays is marked in the list while the
+    // selection stands. After a search by name only nothing is selected, and the user is told
+    // why.
+    void SelectByRule(EKeepRule rule);
     // Selects every file entry of every group, collapsed groups included (Ctrl+A).
     void SelectAllFiles();
+    // In each group with a selected entry, selects the entries that were not selected and
+    // clears the others; groups without one stay as they are.
+    void InvertSelectionWithinGroups();
+    // Adds to the selection every file entry that lies directly in the folder of pEntry's file
+    // (the same folder by device and inode).
+    void SelectAllInFolderOf(const QTreeWidgetItem* pEntry);
+    // The entries marked as the file of their group that stays (KEPT_ROLE), in tree order.
+    std::vector<const QTreeWidgetItem*> KeptMarks() const;
     // The context menu of the result tree (built once; its actions are updated when it opens).
     QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
@@ -267,6 +288,29 @@ private:
     void OnTransferMany(bool bCopy);
     void OnTrash();
 
+    // Selections made by the window itself.
+    // Whether the entry's file lies under a folder the user keeps.
+    bool IsProtectedEntry(const QTreeWidgetItem* pEntry) const;
+    // Replaces the selection with these ranges (showing the groups when they are not too many).
+    void ShowSelection(const QItemSelection& selection);
+    // Marks the files that stay (bold, with a mark), and takes the marks away.
+    void MarkKeptFiles(const std::vector<QTreeWidgetItem*>& kept);
+    void ClearKeptMarks();
+    // While one lives, selection changes are the window's own and keep the kept files' marks;
+    // a change made by the user takes them away.
+    class COwnSelectionChange {
+    public:
+        explicit COwnSelectionChange(CFinderDlg& dlg) : m_dlg(dlg) {
+            ++m_dlg.m_nOwnSelectionChanges;
+        }
+        COwnSelectionChange(const COwnSelectionChange&) = delete;
+        COwnSelectionChange& operator=(const COwnSelectionChange&) = delete;
+        ~COwnSelectionChange() { --m_dlg.m_nOwnSelectionChanges; }
+
+    private:
+        CFinderDlg& m_dlg;
+    };
+
     // Context menu of the result tree.
     void BuildResultsMenu();
     // Tooltips and keys of the result tree; true when the event was handled.
@@ -347,6 +391,12 @@ private:
     // it made before it heard of the removal is filed under it.
     QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
+    // The entries marked as the files that stay, while the selection made by a rule stands.
+    std::vector<QPersistentModelIndex> m_keptMarks;
+    int m_nOwnSelectionChanges = 0;
+    // Whether a file lies under a folder the user keeps (empty: none is kept). Such files are
+    // never selected by the window and never acted on.
+    std::function<bool(const CActionFile&)> m_fnIsProtected;
     // Reports have been handled since the status line last showed m_nDuplicates.
     bool m_bCountToShow = false;
     // The comparison method of the search whose results the tree holds. Every action, question

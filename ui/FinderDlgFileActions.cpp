@@ -183,6 +183,7 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
     // removal: it is cleared while the entries go, and what stays is selected again at the end.
     // Clearing a large selection takes a while, as did gathering the entries: the event loop
     // has a turn before and after it.
+    COwnSelectionChange own(*this);
     CEventLoopTurns::TurnNow();
     m_tree->clearSelection();
     CEventLoopTurns::TurnNow();

@@ -149,6 +149,9 @@ void CFinderDlg::UnmapGroup(QTreeWidgetItem* pGroup) {
 }
 
 void CFinderDlg::OnSelChangedResults() {
+    // A selection the user changes is no longer the one a keep rule made.
+    if (m_nOwnSelectionChanges == 0 && !m_keptMarks.empty())
+        ClearKeptMarks();
     // Asked on every change of the selection, which an action on many entries changes once per
     // entry: the ranges are looked at, not every selected item, and the first range of file
     // entries decides.

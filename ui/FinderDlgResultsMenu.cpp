@@ -75,6 +75,23 @@ void CFinderDlg::BuildResultsMenu() {
     m_pResultsMenu->setObjectName(QStringLiteral("resultsMenu"));
     m_pResultsMenu->addAction(QStringLiteral("Select Duplicates"), this,
                               [this] { SelectDuplicates(); });
+    // The same with the file that stays chosen by another rule.
+    QMenu* pKeeping = m_pResultsMenu->addMenu(QStringLiteral("Select Duplicates, Keeping"));
+    const std::pair<const char*, EKeepRule> rules[] = {
+        {"The First in the List", EKeepRule::First},
+        {"The Oldest File", EKeepRule::Oldest},
+        {"The Newest File", EKeepRule::Newest},
+        {"The Shortest Path", EKeepRule::ShortestPath},
+        {"The Longest Path", EKeepRule::LongestPath},
+    };
+    for (const auto& [pszText, rule] : rules)
+        pKeeping->addAction(QString::fromUtf8(pszText), this,
+                            [this, rule = rule] { SelectByRule(rule); });
+    m_pResultsMenu->addAction(QStringLiteral("Invert Selection within Groups"), this,
+                              [this] { InvertSelectionWithinGroups(); });
+    m_pResultsMenu->addAction(QStringLiteral("Select All in This Folder"), this,
+                              [this] { SelectAllInFolderOf(CurrentFileEntry()); });
+    m_pResultsMenu->addSeparator();
     m_pResultsMenu->addAction(QStringLiteral("Move to Trash"), this, [this] { OnTrash(); });
     m_pResultsMenu->addSeparator();
     m_pResultsMenu->addAction(QStringLiteral("Open"), this, [this] { OnOpenFile(); });
@@ -103,10 +120,12 @@ void CFinderDlg::OnResultsMenu(const QPoint& ptLocal) {
     const QList<QAction*> actions = m_pResultsMenu->actions();
     for (QAction* pAction : actions) {
         const QString strText = pAction->text();
-        if (strText == QLatin1String("Move to Trash") || strText == QLatin1String("Copy Path"))
+        if (strText == QLatin1String("Move to Trash") || strText == QLatin1String("Copy Path") ||
+            strText == QLatin1String("Invert Selection within Groups"))
             pAction->setEnabled(bFilesSelected);
         else if (strText == QLatin1String("Open") ||
-                 strText == QLatin1String("Open Containing Folder"))
+                 strText == QLatin1String("Open Containing Folder") ||
+                 strText == QLatin1String("Select All in This Folder"))
             pAction->setEnabled(bFileUnder);
         else if (!pAction->isSeparator())
             pAction->setEnabled(bAnyEntries);
@@ -154,82 +173,6 @@ QString CFinderDlg::EntryToolTip(const QTreeWidgetItem* pEntry) const {
     strTip +=
         QStringLiteral("\nModified: ") + modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return strTip;
-}
-
-void CFinderDlg::SelectDuplicates() {
-    ShowPendingGroups();
-    // Files that only share a name are not copies of one another: none is picked to go.
-    if (ResultsByNameOnly() && m_tree->topLevelItemCount() > 0) {
-        CMessageBox::AfxMessageBox(
-            this,
-            "Nothing was selected: these files were compared by name only, so their contents may "
-            "differ. To select duplicates, search again with a method that compares contents "
-            "(\"CRC32 + File size\", \"Byte by Byte comparision\" or \"MD5 Checksum\").",
-            EBoxIcon::Information);
-        return;
-    }
-    QAbstractItemModel* pModel = m_tree->model();
-    QItemSelection selection;
-    // Many groups take a while: the event loop has its turns meanwhile. Only a reset (a new
-    // search) can take entries away then, and it leaves nothing to select.
-    const unsigned nResets = m_nResets;
-    CEventLoopTurns turns;
-    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
-        if (turns.Poll() && m_nResets != nResets)
-            return;
-        const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
-        const int nEntries = pGroup->childCount();
-        if (nEntries < 2)
-            continue;
-        const QModelIndex groupIndex = pModel->index(nGroup, 0);
-        const CFileIdentity kept = IdentityOf(pGroup->child(0));
-        // Runs of entries to select, each one range: an entry that is the kept file under
-        // another name ends a run.
-        int nRunStart = -1;
-        for (int i = 1; i <= nEntries; ++i) {
-            bool bPick = i < nEntries;
-            if (bPick && kept.IsKnown()) {
-                const CFileIdentity identity = IdentityOf(pGroup->child(i));
-                bPick = !(identity.IsKnown() && identity.SameFileAs(kept));
-            }
-            if (bPick && nRunStart < 0) {
-                nRunStart = i;
-            } else if (!bPick && nRunStart >= 0) {
-                selection.append(QItemSelectionRange(pModel->index(nRunStart, 0, groupIndex),
-                                                     pModel->index(i - 1, 0, groupIndex)));
-                nRunStart = -1;
-            }
-        }
-    }
-    // Shown, so that the user sees what an action on the selection will take; a large result
-    // stays as it is, since expanding every group of it at once would hold the window.
-    if (m_tree->topLevelItemCount() <= EXPAND_ON_SELECT_MAX_GROUPS)
-        m_tree->expandAll();
-    // Cleared first: told to clear and select at once, the selection model would compare every
-    // range it held with every new one.
-    m_tree->clearSelection();
-    // The tree has one column, so the ranges are whole rows already; asking for rows would make
-    // the selection model merge every range with every other.
-    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
-}
-
-void CFinderDlg::SelectAllFiles() {
-    ShowPendingGroups();
-    QAbstractItemModel* pModel = m_tree->model();
-    QItemSelection selection;
-    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
-        const int nEntries = m_tree->topLevelItem(nGroup)->childCount();
-        if (nEntries == 0)
-            continue;
-        const QModelIndex groupIndex = pModel->index(nGroup, 0);
-        selection.append(QItemSelectionRange(pModel->index(0, 0, groupIndex),
-                                             pModel->index(nEntries - 1, 0, groupIndex)));
-    }
-    // Shown, as Select Duplicates shows what it selects.
-    if (m_tree->topLevelItemCount() <= EXPAND_ON_SELECT_MAX_GROUPS)
-        m_tree->expandAll();
-    m_tree->clearSelection();
-    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {
