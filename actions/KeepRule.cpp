@@ -1,7 +1,11 @@
 #include "actions/KeepRule.h"
 
+#include "actions/PrivateName.h"
+#include "platform/PathSeparator.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -20,6 +24,11 @@ bool Better(EKeepRule rule, const CActionFile& a, const CActionFile& b) {
         return a.strPath.size() > b.strPath.size();
     }
     return false;
+}
+
+std::string_view FileName(const CString& strPath) {
+    const std::size_t nSlash = strPath.rfind(g_chPathSeparator);
+    return std::string_view(strPath).substr(nSlash == CString::npos ? 0 : nSlash + 1);
 }
 
 // The identity the search recorded, or the file's identity now where it recorded none.
@@ -58,9 +67,17 @@ PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
             file.bReference = fnIsReference && fnIsReference(file.file);
             bAnyReference = bAnyReference || file.bReference;
         }
+        // A name an action gave a file for a moment (left behind by a killed run) is never
+        // kept over a file of the user's.
+        bool bAnyUsers = false;
+        for (const CPlannedFile& file : out.files)
+            bAnyUsers = bAnyUsers || ((!bAnyReference || file.bReference) &&
+                                      !IsPrivateName(FileName(file.file.strPath)));
         std::size_t nKept = out.files.size();
         for (std::size_t i = 0; i < out.files.size(); ++i) {
             if (bAnyReference && !out.files[i].bReference)
+                continue;
+            if (bAnyUsers && IsPrivateName(FileName(out.files[i].file.strPath)))
                 continue;
             if (nKept == out.files.size() || Better(rule, out.files[i].file, out.files[nKept].file))
                 nKept = i;

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/PathGlob.h"
+
 #include <array>
 #include <limits>
 #include <utility>
@@ -188,8 +190,25 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.strError = "option '--exclude' needs a pattern";
                 return false;
             }
-            options.excludes.push_back(strValue);
-            return true;
+            std::string strPattern;
+            switch (NormalizeExcludePattern(strValue, strPattern)) {
+            case EExcludePattern::Usable:
+                options.excludes.push_back(strPattern);
+                return true;
+            case EExcludePattern::Absolute:
+                result.strError = "--exclude '" + strValue +
+                                  "' can never match: patterns match paths relative to each "
+                                  "searched folder (leave out the leading '/')";
+                return false;
+            case EExcludePattern::DotComponent:
+                result.strError = "--exclude '" + strValue +
+                                  "' can never match: relative paths hold no '.' or '..'";
+                return false;
+            case EExcludePattern::Empty:
+                break;
+            }
+            result.strError = "option '--exclude' needs a pattern";
+            return false;
         }
         if (strName == "--keep") {
             if (!KeepRuleFromName(strValue, options.keep)) {

@@ -20,6 +20,25 @@ int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo) {
     return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
 }
 
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo) {
+    if (renameat2(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    struct stat st {};
+    if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
+}
+
+int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond) {
+    return renameat2(nFolder, strFirst.c_str(), nFolder, strSecond.c_str(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
 int UnlinkEntryAt(int nFolder, const CString& strName) {
     return unlinkat(nFolder, strName.c_str(), 0) == 0 ? 0 : errno;
 }

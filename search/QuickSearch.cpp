@@ -2,6 +2,8 @@
 
 #include "engine/CompareMethod.h"
 #include "group/GroupedSearch.h"
+#include "platform/RealPath.h"
+#include "platform/Trash.h"
 #include "search/SearchEvents.h"
 
 #include <new>
@@ -39,8 +41,13 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
                 target.Post(std::move(found));
             }
         };
-        const CGroupedResult result = RunGroupedSearch(
-            pParams->strFolder, pParams->bRecursive, CompareMethod, progress, pParams->bHardLinks);
+        // From the real folder, leaving out the program's own output, as the worker does.
+        CSearchInputs inputs;
+        inputs.roots.push_back({RealPathOrAsGiven(pParams->strFolder), false});
+        inputs.bRecursive = pParams->bRecursive;
+        inputs.exclusions = CWalkExclusions::OwnOutput(HomeTrashPath());
+        const CGroupedResult result =
+            RunGroupedSearch(inputs, CompareMethod, progress, pParams->bHardLinks);
         // Files the walk could not take in for want of memory: the groups may lack them.
         if (result.bIncomplete)
             pFinished->nLParam = SEARCH_INCOMPLETE;
