@@ -10,6 +10,7 @@
 #pragma once
 
 #include "actions/KeepRule.h"
+#include "actions/ProtectedFolders.h"
 #include "actions/VerifiedAction.h"
 #include "engine/CompareMethod.h"
 #include "platform/ByteString.h"
@@ -137,6 +138,13 @@ public:
     void SelectAllInFolderOf(const QTreeWidgetItem* pEntry);
     // The entries marked as the file of their group that stays (KEPT_ROLE), in tree order.
     std::vector<const QTreeWidgetItem*> KeptMarks() const;
+    // Keeps every file in the folder (or the file) strFolder names, and in the folders below
+    // it: from now on none is selected by the window and no action removes or moves one; any
+    // selected now are unselected. Returns 0, or the errno of the failure to find it.
+    int KeepFilesInFolder(const CString& strFolder);
+    // Keeps no folder any more.
+    void StopKeepingFolders();
+    const std::vector<CString>& KeptFolders() const { return m_keptFolders; }
     // The context menu of the result tree (built once; its actions are updated when it opens).
     QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
@@ -291,6 +299,8 @@ private:
     // Selections made by the window itself.
     // Whether the entry's file lies under a folder the user keeps.
     bool IsProtectedEntry(const QTreeWidgetItem* pEntry) const;
+    // "Keep Files in a Folder...": the folder picker, then KeepFilesInFolder.
+    void OnKeepFolder();
     // Replaces the selection with these ranges (showing the groups when they are not too many).
     void ShowSelection(const QItemSelection& selection);
     // Marks the files that stay (bold, with a mark), and takes the marks away.
@@ -394,9 +404,10 @@ private:
     // The entries marked as the files that stay, while the selection made by a rule stands.
     std::vector<QPersistentModelIndex> m_keptMarks;
     int m_nOwnSelectionChanges = 0;
-    // Whether a file lies under a folder the user keeps (empty: none is kept). Such files are
-    // never selected by the window and never acted on.
-    std::function<bool(const CActionFile&)> m_fnIsProtected;
+    // The folders the user keeps ("Keep Files in a Folder..."), known by identity, and their
+    // names as given. Their files are never selected by the window and never acted on.
+    CProtectedFolders m_protected;
+    std::vector<CString> m_keptFolders;
     // Reports have been handled since the status line last showed m_nDuplicates.
     bool m_bCountToShow = false;
     // The comparison method of the search whose results the tree holds. Every action, question

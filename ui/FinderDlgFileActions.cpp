@@ -33,6 +33,9 @@ CString ReadablePath(const CString& strPath) {
     return QFile::decodeName(QByteArray::fromStdString(strPath)).toStdString();
 }
 
+// Why a file under a kept folder was left alone.
+constexpr const char* KEPT_FOLDER_REFUSAL = "Nothing was done: the file lies in a folder you keep.";
+
 // What a question about removing many files adds after a search by name only.
 constexpr const char* NAME_ONLY_NOTE =
     "These files were compared by name only: their contents may differ, so a file may be the "
@@ -212,6 +215,11 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
             continue;
         }
         QTreeWidgetItem* pEntry = pending.pEntry;
+        if (IsProtectedEntry(pEntry)) {
+            outcome.failures.push_back({pending.strPath, KEPT_FOLDER_REFUSAL});
+            left.push_back(pending);
+            continue;
+        }
         const CActionRequest request = ActionRequestFor(pEntry);
         CActionResult result;
         {
@@ -324,6 +332,10 @@ void CFinderDlg::OnTrash() {
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     if (entries.empty())
         return;
+    if (entries.size() == 1 && IsProtectedEntry(entries.front().pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
     const CString strQuestion =
@@ -359,6 +371,10 @@ void CFinderDlg::OnTrash() {
 void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     if (!pEntry)
         return;
+    if (IsProtectedEntry(pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     // Taken before the question: a reset while it is open deletes the entry and what it holds.
     CActionRequest request = ActionRequestFor(pEntry);
@@ -483,6 +499,10 @@ void CFinderDlg::OnMove() {
     QTreeWidgetItem* pEntry = SelectedFileEntry(strPath);
     if (!pEntry)
         return;
+    if (IsProtectedEntry(pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     CCopyMoveDlg dlg(this);
     dlg.SetSourcePath(strPath);

@@ -72,6 +72,8 @@ CString FormatFileSize(std::uint64_t nSize) {
 
 void CFinderDlg::BuildResultsMenu() {
     m_pResultsMenu = new QMenu(this);
+    // The kept folders show in the tooltip of "Stop Keeping Folders".
+    m_pResultsMenu->setToolTipsVisible(true);
     m_pResultsMenu->setObjectName(QStringLiteral("resultsMenu"));
     m_pResultsMenu->addAction(QStringLiteral("Select Duplicates"), this,
                               [this] { SelectDuplicates(); });
@@ -87,6 +89,10 @@ void CFinderDlg::BuildResultsMenu() {
     for (const auto& [pszText, rule] : rules)
         pKeeping->addAction(QString::fromUtf8(pszText), this,
                             [this, rule = rule] { SelectByRule(rule); });
+    m_pResultsMenu->addAction(QStringLiteral("Keep Files in a Folder..."), this,
+                              [this] { OnKeepFolder(); });
+    m_pResultsMenu->addAction(QStringLiteral("Stop Keeping Folders"), this,
+                              [this] { StopKeepingFolders(); });
     m_pResultsMenu->addAction(QStringLiteral("Invert Selection within Groups"), this,
                               [this] { InvertSelectionWithinGroups(); });
     m_pResultsMenu->addAction(QStringLiteral("Select All in This Folder"), this,
@@ -127,7 +133,15 @@ void CFinderDlg::OnResultsMenu(const QPoint& ptLocal) {
                  strText == QLatin1String("Open Containing Folder") ||
                  strText == QLatin1String("Select All in This Folder"))
             pAction->setEnabled(bFileUnder);
-        else if (!pAction->isSeparator())
+        else if (strText == QLatin1String("Keep Files in a Folder..."))
+            pAction->setEnabled(true);
+        else if (strText == QLatin1String("Stop Keeping Folders")) {
+            pAction->setEnabled(!m_keptFolders.empty());
+            QStringList folders;
+            for (const CString& strFolder : m_keptFolders)
+                folders.push_back(QFile::decodeName(QByteArray::fromStdString(strFolder)));
+            pAction->setToolTip(folders.join(QLatin1Char('\n')));
+        } else if (!pAction->isSeparator())
             pAction->setEnabled(bAnyEntries);
     }
     m_pResultsMenu->popup(m_tree->viewport()->mapToGlobal(ptLocal));

@@ -4,10 +4,13 @@
 // folder. Files under a kept folder are never selected.
 #include "actions/KeepRule.h"
 #include "group/DuplicateGroups.h"
+#include "platform/ErrorCodes.h"
 #include "ui/BatchProgress.h"
 #include "ui/FinderDlg.h"
+#include "ui/FolderPicker.h"
 #include "ui/MessageBox.h"
 
+#include <QFile>
 #include <QFont>
 #include <QItemSelection>
 #include <QStyle>
@@ -63,7 +66,47 @@ void AppendPicked(QItemSelection& selection, const QModelIndex& groupIndex,
 } // namespace
 
 bool CFinderDlg::IsProtectedEntry(const QTreeWidgetItem* pEntry) const {
-    return m_fnIsProtected && m_fnIsProtected(ActionFileOfEntry(pEntry));
+    return !m_protected.IsEmpty() && m_protected.Holds(ActionFileOfEntry(pEntry));
+}
+
+int CFinderDlg::KeepFilesInFolder(const CString& strFolder) {
+    if (const int nError = m_protected.Add(strFolder))
+        return nError;
+    m_keptFolders.push_back(strFolder);
+    // What is selected now may lie there: it is no longer.
+    COwnSelectionChange own(*this);
+    QItemSelection unselect;
+    for (const CPendingEntry& pending : SelectedFileEntries())
+        if (IsProtectedEntry(pending.pEntry)) {
+            const QModelIndex index = m_tree->indexFromItem(pending.pEntry);
+            unselect.select(index, index);
+        }
+    m_tree->selectionModel()->select(unselect, QItemSelectionModel::Deselect);
+    OnSelChangedResults();
+    return 0;
+}
+
+void CFinderDlg::StopKeepingFolders() {
+    m_protected = CProtectedFolders();
+    m_keptFolders.clear();
+}
+
+void CFinderDlg::OnKeepFolder() {
+    CString strFolder;
+    if (!BrowseForFolder(this, strFolder))
+        return;
+    if (const int nError = KeepFilesInFolder(strFolder)) {
+        CMessageBox::AfxMessageBox(this, "The folder could not be kept: " + ErrnoText(nError) + ".",
+                                   EBoxIcon::Warning);
+        return;
+    }
+    CMessageBox::AfxMessageBox(
+        this,
+        "The files in " + QFile::decodeName(QByteArray::fromStdString(strFolder)).toStdString() +
+            " and in its folders are kept: Select Duplicates keeps them "
+            "and never selects one, and no action deletes, moves or "
+            "trashes one.",
+        EBoxIcon::Information);
 }
 
 void CFinderDlg::SelectDuplicates() {
@@ -89,7 +132,9 @@ void CFinderDlg::SelectByRule(EKeepRule rule) {
     // search) can take entries away then, and it leaves nothing to select.
     const unsigned nResets = m_nResets;
     CEventLoopTurns turns;
-    const std::function<bool(const CActionFile&)> fnIsReference = m_fnIsProtected;
+    std::function<bool(const CActionFile&)> fnIsReference;
+    if (!m_protected.IsEmpty())
+        fnIsReference = [this](const CActionFile& file) { return m_protected.Holds(file); };
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
         if (turns.Poll() && m_nResets != nResets)
             return;
@@ -139,7 +184,7 @@ void CFinderDlg::SelectAllFiles() {
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
         const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
         std::vector<bool> picked(static_cast<std::size_t>(pGroup->childCount()), true);
-        if (m_fnIsProtected)
+        if (!m_protected.IsEmpty())
             for (int i = 0; i < pGroup->childCount(); ++i)
                 picked[static_cast<std::size_t>(i)] = !IsProtectedEntry(pGroup->child(i));
         AppendPicked(selection, pModel->index(nGroup, 0), picked);

@@ -9,6 +9,8 @@
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -176,6 +178,81 @@ TEST_F(KeepRulesTest, SelectAllInThisFolderTakesTheFolderByIdentity) {
     m_pDlg->SelectAllInFolderOf(m_pTree->topLevelItem(0)->child(0));
     EXPECT_EQ(Selected(),
               (std::set<std::string>{m_strBackup, m_strBackup2, strThird, strThroughLink}));
+}
+
+// A kept folder, however its path is written, keeps its files out of every selection the window
+// makes and wins over every rule.
+TEST_F(KeepRulesTest, AKeptFolderIsKnownByIdentityAndWinsOverTheRule) {
+    ASSERT_EQ(::symlink((m_dir / "Backup").c_str(), (m_dir / "to-backup").c_str()), 0);
+    const std::string spellings[] = {
+        m_dir / "Backup/./Old laptop",  m_dir / "Backup//Old laptop",
+        m_dir / "Backup/Old laptop/.",  m_dir / "L/../Backup/Old laptop",
+        m_dir / "to-backup/Old laptop", m_dir / "Backup",
+    };
+    for (const std::string& strFolder : spellings) {
+        SCOPED_TRACE(strFolder);
+        m_pDlg->StopKeepingFolders();
+        ASSERT_EQ(m_pDlg->KeepFilesInFolder(strFolder), 0);
+        // Without the kept folder the download would stay.
+        m_pDlg->SelectByRule(EKeepRule::LongestPath);
+        EXPECT_EQ(Selected(), (std::set<std::string>{m_strLibrary, m_strDownload, m_strLibrary2}));
+        EXPECT_EQ(Kept(), (std::set<std::string>{m_strBackup, m_strBackup2}));
+        m_pTree->setFocus();
+        QTest::keyClick(m_pTree, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(Selected(), (std::set<std::string>{m_strLibrary, m_strDownload, m_strLibrary2}));
+    }
+    m_pDlg->StopKeepingFolders();
+    m_pDlg->SelectByRule(EKeepRule::LongestPath);
+    EXPECT_EQ(Kept(), (std::set<std::string>{m_strDownload, m_strBackup2}));
+}
+
+// Files in a kept folder chosen by hand: Delete, Move to Trash and Move each refuse them, one
+// file or many, and they stay where they are.
+TEST_F(KeepRulesTest, AKeptFolderSurvivesEveryAction) {
+    ASSERT_EQ(m_pDlg->KeepFilesInFolder(m_dir / "Backup"), 0);
+    m_pTree->expandAll();
+    QTreeWidgetItem* pBackup = m_pTree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* pBackup2 = m_pTree->topLevelItem(1)->child(0);
+    const std::string strRefusal = "Nothing was done: the file lies in a folder you keep.";
+    for (const char* pszAction : {"Delete", "Move to Trash", "Move"}) {
+        SCOPED_TRACE(pszAction);
+        for (const bool bMany : {false, true}) {
+            CBoxRecorder boxes;
+            CModalDriver driver;
+            m_pTree->clearSelection();
+            m_pTree->setCurrentItem(pBackup);
+            if (bMany)
+                pBackup2->setSelected(true);
+            const std::string strDest = m_dir.MakeDir("dest");
+            if (bMany) {
+                // The question (when there is one) is answered Yes; the move goes to dest.
+                boxes.PresetAnswer(IDYES);
+                driver.Then([&](QWidget* pModal) {
+                    auto* pEdit = GetDlgItemAs<QLineEdit>(*pModal, IDC_DEST_FOLDER);
+                    if (!pEdit)
+                        return false;
+                    pEdit->setText(QString::fromStdString(strDest));
+                    Button(*pModal, IDC_DO_COPY)->click();
+                    return true;
+                });
+            }
+            if (std::string(pszAction) == "Delete")
+                Click(*m_pDlg, IDC_DELETE);
+            else if (std::string(pszAction) == "Move")
+                Click(*m_pDlg, IDC_MOVE);
+            else
+                for (QAction* pAction : m_pDlg->ResultsMenu()->actions())
+                    if (pAction->text() == QString::fromUtf8(pszAction))
+                        pAction->trigger();
+            ASSERT_FALSE(boxes.Boxes().empty());
+            const std::string& strLast = boxes.Boxes().back().strText;
+            EXPECT_NE(strLast.find(strRefusal.substr(strRefusal.find(':') + 2)), std::string::npos)
+                << strLast;
+            EXPECT_EQ(ReadFileBytes(m_strBackup), "photo one");
+            EXPECT_EQ(ReadFileBytes(m_strBackup2), "photo two");
+            EXPECT_EQ(m_pDlg->DuplicateCount(), 3);
+        }
+    }
 }
 
 } // namespace
