@@ -15,6 +15,9 @@
 
 namespace {
 
+// The narrowest the texts are laid out, in pixels, so that a short text makes no slim box.
+constexpr int MIN_TEXT_WIDTH = 320;
+
 QStyle::StandardPixmap IconOf(EBoxIcon icon) {
     switch (icon) {
     case EBoxIcon::Warning:
@@ -41,6 +44,9 @@ QLabel* NewTextLabel(const CString& strText, QWidget* pParent) {
 CBoxDialog::CBoxDialog(QWidget* pParent, const CBoxInfo& box)
     : QDialog(pParent), m_bYesNo(box.bYesNo) {
     setWindowTitle(QString::fromUtf8(box.strCaption));
+    // A box of its own size: a caption with the close button, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* pIcon = new QLabel(this);
@@ -114,16 +120,41 @@ void CBoxDialog::FitScreen() {
     const QRect available =
         pScreen != nullptr ? pScreen->availableGeometry() : QRect(0, 0, 800, 600);
     QWidget* pBody = m_pScroll->widget();
-    const int nScrollBar = m_pScroll->verticalScrollBar()->sizeHint().width();
-    // As wide as the texts need up to about half the screen; wrapped lines get taller.
-    const int nWidth =
-        std::clamp(pBody->sizeHint().width(), 200, std::max(200, available.width() / 2));
-    int nHeight = pBody->hasHeightForWidth() ? pBody->heightForWidth(nWidth) : -1;
-    if (nHeight < 0)
-        nHeight = pBody->sizeHint().height();
+    pBody->ensurePolished();
+    const QList<QLabel*> labels = pBody->findChildren<QLabel*>();
+    // As wide as the longest line needs, between a plain box's width and half the screen;
+    // longer lines wrap.
+    const int nMaxWidth = std::max(MIN_TEXT_WIDTH, available.width() / 2);
+    int nWidth = MIN_TEXT_WIDTH;
+    // A line that cannot wrap (a long path) scrolls sideways, under a scroll bar of its own.
+    bool bWide = false;
+    for (QLabel* pLabel : labels) {
+        pLabel->ensurePolished();
+        const QRect one = pLabel->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20),
+                                                             Qt::AlignLeft, pLabel->text());
+        nWidth = std::max(nWidth, std::min(one.width(), nMaxWidth));
+        bWide = bWide || one.width() > nMaxWidth;
+    }
+    // The height of the texts wrapped at that width, with the spacing between them.
+    int nHeight = 0;
+    const int nSpacing = std::max(pBody->layout()->spacing(), 6);
+    for (QLabel* pLabel : labels) {
+        if (nHeight > 0)
+            nHeight += nSpacing;
+        nHeight += pLabel->fontMetrics()
+                       .boundingRect(QRect(0, 0, nWidth, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap,
+                                     pLabel->text())
+                       .height();
+    }
+    if (bWide)
+        nHeight += m_pScroll->horizontalScrollBar()->sizeHint().height();
     // The caption, the margins and the buttons take what is left: the box keeps a fifth of the
     // screen's height for them, and the texts scroll in the rest.
     const int nRoom = std::max(80, available.height() * 4 / 5 - 120);
     const bool bScrolls = nHeight > nRoom;
-    m_pScroll->setFixedSize(nWidth + (bScrolls ? nScrollBar : 0) + 2, std::min(nHeight, nRoom) + 2);
+    // Texts that fit never show a scroll bar, which would narrow them and wrap them anew.
+    m_pScroll->setVerticalScrollBarPolicy(bScrolls ? Qt::ScrollBarAlwaysOn
+                                                   : Qt::ScrollBarAlwaysOff);
+    const int nScrollBar = m_pScroll->verticalScrollBar()->sizeHint().width();
+    m_pScroll->setFixedSize(nWidth + (bScrolls ? nScrollBar : 0) + 4, std::min(nHeight, nRoom) + 4);
 }

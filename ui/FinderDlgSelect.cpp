@@ -92,7 +92,8 @@ void CFinderDlg::StopKeepingFolders() {
 }
 
 void CFinderDlg::OnKeepFolder() {
-    CString strFolder;
+    // The picker opens at the searched folder.
+    CString strFolder = m_strResultsFolder;
     if (!BrowseForFolder(this, strFolder))
         return;
     if (const int nError = KeepFilesInFolder(strFolder)) {
