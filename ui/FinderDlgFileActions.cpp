@@ -7,6 +7,8 @@
 // A running search hears of every file that left its place before the next file it looks up.
 #include "actions/VerifiedAction.h"
 #include "engine/CompareMethod.h"
+#include "platform/EntryLink.h"
+#include "platform/PathSeparator.h"
 #include "platform/Trash.h"
 #include "search/RemovalNotices.h"
 #include "ui/BatchProgress.h"
@@ -434,8 +436,10 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                 EBoxIcon::Information);
             return;
         }
-        const auto targetOf = [&strFolder](const CString& strPath) {
-            return TransferTargetPath(strFolder, strPath);
+        // Each file under its path relative to the searched folder: same-named files from
+        // different folders never collide.
+        const auto targetOf = [&strFolder, this](const CString& strPath) {
+            return BatchTargetPath(strFolder, strPath, m_strResultsFolder);
         };
         CBatchOutcome outcome;
         if (bCopy) {
@@ -454,7 +458,15 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                     continue;
                 }
                 const CActionFile file = ActionFileOf(pending.pEntry);
-                const CActionResult result = VerifiedCopy(file, targetOf(file.strPath));
+                const CString strTarget = targetOf(file.strPath);
+                CString strTargetFolder;
+                CString strTargetName;
+                SplitPath(strTarget, strTargetFolder, strTargetName);
+                CActionResult result;
+                if (const int nError = MakeFolderPath(strTargetFolder))
+                    result = CActionResult(EActionCheck::Passed, nError);
+                else
+                    result = VerifiedCopy(file, strTarget);
                 if (result.Succeeded())
                     ++outcome.nDone;
                 else
@@ -464,7 +476,7 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
             outcome = RemoveEach(
                 entries, nResets,
                 [&targetOf](const CActionRequest& request) {
-                    return VerifiedMove(request, targetOf(request.file.strPath));
+                    return VerifiedMove(request, targetOf(request.file.strPath), true);
                 },
                 pszDone, &dlg, "Moving files...");
             OnEntriesLeft();
