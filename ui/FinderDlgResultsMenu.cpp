@@ -20,6 +20,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
@@ -226,10 +227,20 @@ void CFinderDlg::OnOpenContainingFolder() {
 
 void CFinderDlg::OnCopyPath() {
     QStringList paths;
-    for (const CPendingEntry& pending : SelectedFileEntries())
+    QList<QUrl> urls;
+    for (const CPendingEntry& pending : SelectedFileEntries()) {
         paths.push_back(QFile::decodeName(PathBytesOf(pending.pEntry)));
-    if (!paths.isEmpty())
-        QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+        urls.push_back(FileUrlOf(PathBytesOf(pending.pEntry)));
+    }
+    if (paths.isEmpty())
+        return;
+    // The text for reading and pasting into text; beside it the same files as a list of file
+    // addresses, whose percent-encoded bytes name every file exactly, also where the text could
+    // not (a name that is not valid in the locale's encoding).
+    auto* pData = new QMimeData;
+    pData->setText(paths.join(QLatin1Char('\n')));
+    pData->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(pData);
 }
 
 void CFinderDlg::OnSaveResults() {
