@@ -74,6 +74,8 @@ void CCopyMoveDlg::OnInitDialog() {
     }
     // Disabled until the field names a folder, picked or typed.
     GetDlgItem(*this, IDC_DO_COPY)->setEnabled(false);
+    // The folder is typed, or picked with "...": the field has the focus.
+    GetDlgItem(*this, IDC_DEST_FOLDER)->setFocus(Qt::OtherFocusReason);
 }
 
 void CCopyMoveDlg::OnDestinationEdited() {

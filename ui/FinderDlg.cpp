@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <iterator>
 
 CFinderDlg::CFinderDlg(QWidget* pParent)
     : QDialog(pParent), m_hIcon(QString::fromUtf8(ArtworkPath(IDR_MAINFRAME))) {
@@ -154,7 +155,8 @@ void CFinderDlg::OnInitDialog() {
     m_hHandCursor = QCursor(QPixmap(QString::fromUtf8(ArtworkPath(IDC_LINK_CURSOR))),
                             LINK_CURSOR_HOT_X, LINK_CURSOR_HOT_Y);
     m_bLinkVisited = false;
-    StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
+    OnCtlColor();
+    OnSetCursor();
     EnableFileActions(false);
     SetUpAccessibility();
     // The first control with a tab stop, the "..." button, takes the focus.
@@ -181,6 +183,14 @@ void CFinderDlg::SetUpAccessibility() {
     };
     for (const auto& [nID, pszName] : names)
         GetDlgItem(*this, nID)->setAccessibleName(QString::fromUtf8(pszName));
+    // Tab follows the layout: the folder, its "...", the options, the methods, Start, Stop
+    // and Pause, the list, the actions on it, and Close last.
+    constexpr int TAB_ORDER[] = {
+        IDC_FOLDER,   IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
+        IDC_BY_BYTES, IDC_BY_MD5, IDC_START,      IDC_STOP,         IDC_PAUSE,   IDC_RESULTS,
+        IDC_DELETE,   IDC_COPY,   IDC_MOVE,       IDC_ABOUT,        IDC_CLOSE};
+    for (std::size_t i = 1; i < std::size(TAB_ORDER); ++i)
+        setTabOrder(GetDlgItem(*this, TAB_ORDER[i - 1]), GetDlgItem(*this, TAB_ORDER[i]));
     // Every other control is named by its text.
     for (auto* pButton : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         if (pButton->accessibleName().isEmpty())

@@ -349,6 +349,11 @@ private:
 
     // Link label and About box.
     void OnWebLink();
+    // The control-colour handler: the link label drawn as a link, in the dialog's font
+    // underlined, blue until it has been clicked and purple after.
+    void OnCtlColor();
+    // The cursor handler: the hand over the link label, the usual cursor elsewhere.
+    void OnSetCursor();
     void OnAbout();
 
     std::unique_ptr<CSearchWorkerOwner> m_pWorker;

@@ -78,7 +78,10 @@ void CFinderDlg::BuildResultsMenu() {
     m_pResultsMenu->setObjectName(QStringLiteral("resultsMenu"));
     m_pResultsMenu->addAction(QStringLiteral("Select Duplicates"), this,
                               [this] { SelectDuplicates(); });
-    // The same with the file that stays chosen by another rule.
+    m_pResultsMenu->addAction(QStringLiteral("Move to Trash"), this, [this] { OnTrash(); });
+    m_pResultsMenu->addSeparator();
+    // Select Duplicates with the file that stays chosen by another rule, and the other ways of
+    // choosing many files.
     QMenu* pKeeping = m_pResultsMenu->addMenu(QStringLiteral("Select Duplicates, Keeping"));
     const std::pair<const char*, EKeepRule> rules[] = {
         {"The First in the List", EKeepRule::First},
@@ -98,8 +101,7 @@ void CFinderDlg::BuildResultsMenu() {
                               [this] { InvertSelectionWithinGroups(); });
     m_pResultsMenu->addAction(QStringLiteral("Select All in This Folder"), this,
                               [this] { SelectAllInFolderOf(CurrentFileEntry()); });
-    m_pResultsMenu->addSeparator();
-    m_pResultsMenu->addAction(QStringLiteral("Move to Trash"), this, [this] { OnTrash(); });
+
     m_pResultsMenu->addSeparator();
     m_pResultsMenu->addAction(QStringLiteral("Open"), this, [this] { OnOpenFile(); });
     m_pResultsMenu->addAction(QStringLiteral("Open Containing Folder"), this,
@@ -156,6 +158,14 @@ bool CFinderDlg::OnResultsEvent(QObject* pWatched, QEvent* pEvent) {
             QToolTip::showText(pHelp->globalPos(), EntryToolTip(pItem), m_tree->viewport());
         else
             QToolTip::hideText();
+        return true;
+    }
+    if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_F10 &&
+        static_cast<QKeyEvent*>(pEvent)->modifiers() == Qt::ShiftModifier) {
+        // Shift+F10 opens the menu, as the menu key does, at the current entry.
+        const QTreeWidgetItem* pItem = m_tree->currentItem();
+        OnResultsMenu(pItem ? m_tree->visualItemRect(pItem).center() : QPoint(4, 4));
         return true;
     }
     if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
