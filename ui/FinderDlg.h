@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QMetaType>
-#include <QPersistentModelIndex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -406,8 +405,9 @@ private:
     // it made before it heard of the removal is filed under it.
     QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
-    // The entries marked as the files that stay, while the selection made by a rule stands.
-    std::vector<QPersistentModelIndex> m_keptMarks;
+    // Entries are marked as the files that stay (KEPT_ROLE), while the selection made by a
+    // rule stands.
+    bool m_bKeptMarks = false;
     int m_nOwnSelectionChanges = 0;
     // The folders the user keeps ("Keep Files in a Folder..."), known by identity, and their
     // names as given. Their files are never selected by the window and never acted on.

@@ -56,6 +56,7 @@ CString FormatGroupLabel(int nCount, std::uint64_t dwSize) {
 void CFinderDlg::OnResetResults() {
     m_pendingGroups.clear();
     m_tree->clear();
+    m_bKeptMarks = false;
     m_groups.clear();
     m_groupByFirstPath.clear();
     m_replacedRepresentatives.clear();
@@ -150,7 +151,7 @@ void CFinderDlg::UnmapGroup(QTreeWidgetItem* pGroup) {
 
 void CFinderDlg::OnSelChangedResults() {
     // A selection the user changes is no longer the one a keep rule made.
-    if (m_nOwnSelectionChanges == 0 && !m_keptMarks.empty())
+    if (m_nOwnSelectionChanges == 0 && m_bKeptMarks)
         ClearKeptMarks();
     // Asked on every change of the selection, which an action on many entries changes once per
     // entry: the ranges are looked at, not every selected item, and the first range of file

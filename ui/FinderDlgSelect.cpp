@@ -272,39 +272,48 @@ void CFinderDlg::ShowSelection(const QItemSelection& selection) {
 
 std::vector<const QTreeWidgetItem*> CFinderDlg::KeptMarks() const {
     std::vector<const QTreeWidgetItem*> marks;
-    for (const QPersistentModelIndex& index : m_keptMarks)
-        if (const QTreeWidgetItem* pEntry =
-                index.isValid() ? m_tree->itemFromIndex(index) : nullptr;
-            pEntry != nullptr && pEntry->data(0, KEPT_ROLE).toBool())
-            marks.push_back(pEntry);
+    if (!m_bKeptMarks)
+        return marks;
+    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
+        const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
+        for (int i = 0; i < pGroup->childCount(); ++i)
+            if (pGroup->child(i)->data(0, KEPT_ROLE).toBool())
+                marks.push_back(pGroup->child(i));
+    }
     return marks;
 }
 
 void CFinderDlg::MarkKeptFiles(const std::vector<QTreeWidgetItem*>& kept) {
     ClearKeptMarks();
     const QIcon icon = style()->standardIcon(QStyle::SP_DialogApplyButton);
-    m_keptMarks.reserve(kept.size());
     for (QTreeWidgetItem* pEntry : kept) {
         QFont font = pEntry->font(0);
         font.setBold(true);
         pEntry->setFont(0, font);
         pEntry->setIcon(0, icon);
         pEntry->setData(0, KEPT_ROLE, true);
-        m_keptMarks.emplace_back(m_tree->indexFromItem(pEntry));
     }
+    m_bKeptMarks = !kept.empty();
 }
 
 void CFinderDlg::ClearKeptMarks() {
-    for (const QPersistentModelIndex& index : m_keptMarks) {
-        // An entry that has left the list took its mark with it.
-        QTreeWidgetItem* pEntry = index.isValid() ? m_tree->itemFromIndex(index) : nullptr;
-        if (pEntry == nullptr)
-            continue;
-        QFont font = pEntry->font(0);
-        font.setBold(false);
-        pEntry->setFont(0, font);
-        pEntry->setIcon(0, QIcon());
-        pEntry->setData(0, KEPT_ROLE, QVariant());
+    if (!m_bKeptMarks)
+        return;
+    m_bKeptMarks = false;
+    // The marks are found where they are: entries that have left the list took theirs with
+    // them. (Persistent indexes to them would be updated by the model on every removal, which
+    // an action on many files makes once per file.)
+    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
+        QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
+        for (int i = 0; i < pGroup->childCount(); ++i) {
+            QTreeWidgetItem* pEntry = pGroup->child(i);
+            if (!pEntry->data(0, KEPT_ROLE).toBool())
+                continue;
+            QFont font = pEntry->font(0);
+            font.setBold(false);
+            pEntry->setFont(0, font);
+            pEntry->setIcon(0, QIcon());
+            pEntry->setData(0, KEPT_ROLE, QVariant());
+        }
     }
-    m_keptMarks.clear();
 }
