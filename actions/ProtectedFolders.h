@@ -29,6 +29,10 @@ public:
     bool Holds(const CActionFile& file) const;
     // Whether the folder strFolder (identity: what it is) is protected or lies in one.
     bool HoldsFolder(const CString& strFolder, const CFileIdentity& identity) const;
+    // Forgets what it learnt of the folders on the paths asked about, so that the next
+    // questions look at the disk again: a front end that keeps this object while the user
+    // works calls it before each command, since a folder may have been moved in between.
+    void ForgetFolders() const { m_known.clear(); }
 
 private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;

@@ -155,6 +155,14 @@ CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& 
     return {};
 }
 
+// Makes the missing folders of a target path (the folders, not the last component).
+int MakeTargetFolders(const CString& strTarget) {
+    CString strFolder;
+    CString strName;
+    SplitPath(strTarget, strFolder, strName);
+    return MakeFolderPath(strFolder);
+}
+
 // The target folder (as named: the user chose it) and the new name in it.
 int OpenTarget(const CString& strTarget, CFileDescriptor& folder, CString& strName) {
     CString strFolder;
@@ -375,13 +383,9 @@ CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarg
                            bool bMakeFolders) {
     return RemoveVerified(request, [&](int nFolder, const CString& strName) {
         // The target's folders are made only for a move that is about to happen.
-        if (bMakeFolders) {
-            CString strTargetFolder;
-            CString strTargetName;
-            SplitPath(strTarget, strTargetFolder, strTargetName);
-            if (const int nError = MakeFolderPath(strTargetFolder))
+        if (bMakeFolders)
+            if (const int nError = MakeTargetFolders(strTarget))
                 return nError;
-        }
         CFileDescriptor folder;
         CString strTargetName;
         if (const int nError = OpenTarget(strTarget, folder, strTargetName))
@@ -390,7 +394,7 @@ CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarg
     });
 }
 
-CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
+CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget, bool bMakeFolders) {
     CResolvedPath resolved;
     if (const CActionResult result = CheckIdentity(file, resolved); !result.Succeeded())
         return result;
@@ -401,6 +405,9 @@ CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
         return FailFromErrno(nError);
     if (!FileIdentityOfDescriptor(source.Get(), now) || !(now == file.identity))
         return Fail(EActionCheck::FileChanged);
+    if (bMakeFolders)
+        if (const int nError = MakeTargetFolders(strTarget))
+            return {EActionCheck::Passed, nError};
     CFileDescriptor folder;
     CString strName;
     if (const int nError = OpenTarget(strTarget, folder, strName))

@@ -7,7 +7,6 @@
 // A running search hears of every file that left its place before the next file it looks up.
 #include "actions/VerifiedAction.h"
 #include "engine/CompareMethod.h"
-#include "platform/EntryLink.h"
 #include "platform/PathSeparator.h"
 #include "platform/Trash.h"
 #include "search/RemovalNotices.h"
@@ -189,6 +188,8 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
     // Clearing a large selection takes a while, as did gathering the entries: the event loop
     // has a turn before and after it.
     COwnSelectionChange own(*this);
+    // Folders may have moved while the question was open: kept folders are looked at anew.
+    m_protected.ForgetFolders();
     CEventLoopTurns::TurnNow();
     m_tree->clearSelection();
     CEventLoopTurns::TurnNow();
@@ -331,6 +332,7 @@ void CFinderDlg::OnDelete() {
 }
 
 void CFinderDlg::OnTrash() {
+    m_protected.ForgetFolders();
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     if (entries.empty())
         return;
@@ -371,6 +373,7 @@ void CFinderDlg::OnTrash() {
 }
 
 void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
+    m_protected.ForgetFolders();
     if (!pEntry)
         return;
     if (IsProtectedEntry(pEntry)) {
@@ -458,15 +461,8 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                     continue;
                 }
                 const CActionFile file = ActionFileOf(pending.pEntry);
-                const CString strTarget = targetOf(file.strPath);
-                CString strTargetFolder;
-                CString strTargetName;
-                SplitPath(strTarget, strTargetFolder, strTargetName);
-                CActionResult result;
-                if (const int nError = MakeFolderPath(strTargetFolder))
-                    result = CActionResult(EActionCheck::Passed, nError);
-                else
-                    result = VerifiedCopy(file, strTarget);
+                // The target's folders are made only for a file that passed its checks.
+                const CActionResult result = VerifiedCopy(file, targetOf(file.strPath), true);
                 if (result.Succeeded())
                     ++outcome.nDone;
                 else
@@ -503,6 +499,7 @@ void CFinderDlg::OnCopy() {
 }
 
 void CFinderDlg::OnMove() {
+    m_protected.ForgetFolders();
     if (SelectedFileEntries().size() > 1) {
         OnTransferMany(false);
         return;

@@ -116,6 +116,7 @@ void CFinderDlg::SelectDuplicates() {
 
 void CFinderDlg::SelectByRule(EKeepRule rule) {
     ShowPendingGroups();
+    m_protected.ForgetFolders();
     // Files that only share a name are not copies of one another: none is picked to go.
     if (ResultsByNameOnly() && m_tree->topLevelItemCount() > 0) {
         CMessageBox::AfxMessageBox(
@@ -180,6 +181,7 @@ void CFinderDlg::SelectByRule(EKeepRule rule) {
 
 void CFinderDlg::SelectAllFiles() {
     ShowPendingGroups();
+    m_protected.ForgetFolders();
     QAbstractItemModel* pModel = m_tree->model();
     QItemSelection selection;
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
@@ -195,6 +197,7 @@ void CFinderDlg::SelectAllFiles() {
 
 void CFinderDlg::InvertSelectionWithinGroups() {
     ShowPendingGroups();
+    m_protected.ForgetFolders();
     QAbstractItemModel* pModel = m_tree->model();
     QItemSelection selection;
     for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
@@ -220,6 +223,7 @@ void CFinderDlg::InvertSelectionWithinGroups() {
 }
 
 void CFinderDlg::SelectAllInFolderOf(const QTreeWidgetItem* pEntry) {
+    m_protected.ForgetFolders();
     if (pEntry == nullptr || pEntry->parent() == nullptr)
         return;
     ShowPendingGroups();
