@@ -222,10 +222,12 @@ CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& ident
     int nError = EEXIST;
     for (unsigned nAttempt = 0; nAttempt < PRIVATE_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
         strAside = PrivateName(EPrivateName::Aside, resolved.Name(), identity.nInode, nAttempt);
-        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside);
+        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside, true);
     }
+    // A refused rename is the act failing, not the check.
     if (nError)
-        return FailFromErrno(nError);
+        return nError == ENOENT ? Fail(EActionCheck::FileGone)
+                                : CActionResult(EActionCheck::Passed, nError);
     CFileIdentity aside;
     unsigned nMode = 0;
     if (!FileIdentityAt(resolved.ParentFd(), strAside.c_str(), aside, nMode) ||
@@ -316,35 +318,48 @@ CActionResult VerifiedLink(const CActionRequest& request) {
     }
     // The link and the duplicate trade places in one step; what came out must be the
     // duplicate that was checked, or they trade back.
+    // The kept file, now also under the duplicate's name, must be as it was compared: were
+    // it written to since, the duplicate would be the last copy of the bytes compared.
     nError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name());
     if (nError == 0) {
         CFileIdentity out;
-        if (FileIdentityAt(nFolder, strTemporary.c_str(), out, nMode) &&
-            out == request.file.identity) {
+        CFileIdentity in;
+        const bool bOutChecked = FileIdentityAt(nFolder, strTemporary.c_str(), out, nMode) &&
+                                 out == request.file.identity;
+        const bool bKeptUnchanged =
+            FileIdentityAt(nFolder, resolved.Name().c_str(), in, nMode) && in == keptNow;
+        if (bOutChecked && bKeptUnchanged) {
             UnlinkEntryAt(nFolder, strTemporary);
             return {};
         }
         if (const int nBackError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name()))
             return {EActionCheck::LeftAside, nBackError, strTemporary};
         UnlinkEntryAt(nFolder, strTemporary);
-        return Fail(EActionCheck::FileChanged);
+        return Fail(bOutChecked ? EActionCheck::NoOtherCopy : EActionCheck::FileChanged);
     }
-    // Where the file system cannot exchange two names, the link is renamed over the
-    // duplicate right after the duplicate is checked once more.
+    if (!RenameFlagUnsupported(nError)) {
+        UnlinkEntryAt(nFolder, strTemporary);
+        return {EActionCheck::Passed, nError};
+    }
+    // Where the file system cannot exchange two names, the duplicate is set aside (and found
+    // to be the file checked), the link takes its free name without replacing anything, and
+    // only then does the duplicate go; the name is missing for that moment alone.
+    CString strAside;
+    if (const CActionResult result = SetAside(resolved, request.file.identity, strAside);
+        !result.Succeeded()) {
+        UnlinkEntryAt(nFolder, strTemporary);
+        return result;
+    }
+    CFileIdentity in;
     CActionResult result;
-    CFileIdentity now;
-    if (!RenameFlagUnsupported(nError))
-        result = {EActionCheck::Passed, nError};
-    else if (const int nNowError = resolved.IdentityNow(now))
-        result = FailFromErrno(nNowError);
-    else if (!(now == request.file.identity))
-        result = Fail(EActionCheck::FileChanged);
-    else if (const int nRenameError = RenameOverAt(nFolder, strTemporary, resolved.Name()))
+    if (!FileIdentityAt(nFolder, strTemporary.c_str(), in, nMode) || !(in == keptNow))
+        result = Fail(EActionCheck::NoOtherCopy);
+    else if (const int nRenameError = RenameNoReplaceAt(nFolder, strTemporary, resolved.Name()))
         result = {EActionCheck::Passed, nRenameError};
     else
-        return {};
+        return {EActionCheck::Passed, UnlinkEntryAt(nFolder, strAside)};
     UnlinkEntryAt(nFolder, strTemporary);
-    return result;
+    return PutBack(resolved, strAside, result);
 }
 
 CActionResult VerifiedReflink(const CActionRequest& request) {

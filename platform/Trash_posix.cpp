@@ -1,6 +1,7 @@
 #include "platform/EntryLink.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileFind.h"
+#include "platform/HomeFolder.h"
 #include "platform/PathSeparator.h"
 #include "platform/RealPath.h"
 #include "platform/ResolvedPath.h"
@@ -277,10 +278,12 @@ CString HomeTrashPath() {
     const char* pszData = std::getenv("XDG_DATA_HOME");
     if (pszData && pszData[0] == g_chPathSeparator)
         return JoinPath(pszData, "Trash");
-    const char* pszHome = std::getenv("HOME");
-    if (!pszHome || pszHome[0] != g_chPathSeparator)
+    // $HOME, or the password database's home where the environment has none (a job run by
+    // cron).
+    const CString strHome = HomeFolder();
+    if (strHome.empty())
         return {};
-    return JoinPath(pszHome, ".local/share/Trash");
+    return JoinPath(strHome, ".local/share/Trash");
 }
 
 CString EscapeTrashPath(const CString& strPath) {
