@@ -1,6 +1,10 @@
 #include "cli/CliOptions.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -215,8 +219,27 @@ TEST(CliOptions, MethodNamesRoundTrip) {
     EXPECT_EQ(MethodFromName(""), -1);
 }
 
+// The version the top-level CMakeLists.txt gives in project(... VERSION x.y.z...), read from
+// the source itself; "" when the file holds no such line, or more than one.
+std::string ProjectVersionInSource() {
+    const std::string strLists = ReadFileBytes(TWINSIFT_SOURCE_DIR "/CMakeLists.txt");
+    static const std::regex projectLine(
+        R"(\bproject\s*\(\s*Twinsift\s+VERSION\s+([0-9]+(?:\.[0-9]+)*)[\s)])");
+    std::string strVersion;
+    for (auto it = std::sregex_iterator(strLists.begin(), strLists.end(), projectLine);
+         it != std::sregex_iterator(); ++it) {
+        if (!strVersion.empty())
+            return {};
+        strVersion = (*it)[1].str();
+    }
+    return strVersion;
+}
+
 TEST(CliOptions, VersionComesFromTheProject) {
-    EXPECT_EQ(VersionText(), "twinsift-cli " TWINSIFT_EXPECTED_VERSION "\n");
+    const std::string strVersion = ProjectVersionInSource();
+    ASSERT_FALSE(strVersion.empty())
+        << "no single project(Twinsift VERSION ...) line in " TWINSIFT_SOURCE_DIR "/CMakeLists.txt";
+    EXPECT_EQ(VersionText(), "twinsift-cli " + strVersion + "\n");
 }
 
 } // namespace
