@@ -456,7 +456,9 @@ TEST(CliActions, MoveToMakesNoFolderForAChangedFile) {
     const std::vector<CPlannedGroup> planned = PlanFolder(dir / "root");
     dir.WriteFile("root/deep/er/a1", "copy, changed");
     CCliRoots roots;
-    roots.roots.push_back({dir / "root", false, false, true});
+    CCliRoot root;
+    root.strAbsolute = dir / "root";
+    roots.roots.push_back(root);
     CCliOptions options;
     options.action = EAction::MoveTo;
     options.strMoveTo = dir / "target";
