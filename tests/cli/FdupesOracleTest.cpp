@@ -52,9 +52,10 @@ protected:
         m_strFdupes = FindOnPath("fdupes");
         m_strJdupes = FindOnPath("jdupes");
         std::string strMissing;
-        for (const char* pszName : {"fdupes", "jdupes"})
-            if (FindOnPath(pszName).empty())
-                strMissing += (strMissing.empty() ? "" : " and ") + std::string(pszName);
+        if (m_strFdupes.empty())
+            strMissing = "fdupes";
+        if (m_strJdupes.empty())
+            strMissing += strMissing.empty() ? "jdupes" : " and jdupes";
         if (strMissing.empty())
             return;
         if (RunsUnderCi())
