@@ -355,7 +355,8 @@ TEST(CliActions, ReflinkSharesStorageOnBtrfs) {
     const CChildResult result = RunCliBinary({"--reflink", btrfs.Path()});
     ASSERT_EQ(result.nStatus, 0) << result.strErr;
     EXPECT_EQ(result.strOut, "keep " + strA + "\nreflink " + strB + " -> " + strA + "\n");
-    EXPECT_EQ(ReadFileBytes(strB), strContent);
+    // Compared whole, not printed: a failure's diff of two 17 MiB strings would exhaust memory.
+    EXPECT_TRUE(ReadFileBytes(strB) == strContent);
     EXPECT_EQ(InodeOf(strB), before.st_ino);
     EXPECT_TRUE(AllExtentsShared(strB));
     EXPECT_TRUE(AllExtentsShared(strA));
