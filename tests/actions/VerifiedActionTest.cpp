@@ -545,4 +545,20 @@ TEST(VerifiedActions, AnActThatFailsAfterTheChecksPutsTheFileBack) {
     }
 }
 
+TEST(VerifiedLink, AKeptFileWrittenToAfterTheComparisonIsNotLinkedTo) {
+    // The kept file is rewritten between the comparison and the link: the duplicate would be
+    // the last copy of the bytes compared, so it stays as it was.
+    CGroupFixture f;
+    const ino_t nDup = InodeOf(f.strDup);
+    const CHookScope hook([&](const CString&) {
+        f.dir.WriteFile("tree/keep.txt", "SAME BYTES");
+        SetModified(f.strKeep, 3'000'000);
+    });
+    const CActionResult result = VerifiedLink(f.request);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(InodeOf(f.strDup), nDup);
+    EXPECT_EQ(ReadFileBytes(f.strDup), "same bytes");
+    EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"dup.txt"}));
+}
+
 } // namespace
