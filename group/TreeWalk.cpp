@@ -51,6 +51,7 @@ struct CWalkNode {
         std::uint32_t nNameOffset = 0;
         std::uint32_t nNameLength = 0;
         CFileIdentity identity;
+        std::int64_t nChangedNs = 0;
         // Set for a subfolder.
         std::unique_ptr<CWalkNode> pChild;
     };
@@ -164,6 +165,7 @@ private:
             entry.nNameOffset = static_cast<std::uint32_t>(node.names.size());
             entry.nNameLength = static_cast<std::uint32_t>(strName.size());
             entry.identity = folderEntry.identity;
+            entry.nChangedNs = folderEntry.nChangedNs;
             node.names.append(strName);
             if (kind == EntryKind::Directory) {
                 entry.pChild = std::make_unique<CWalkNode>();
@@ -245,6 +247,7 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFi
         file.nInode = entry.identity.nInode;
         file.nDevice = entry.identity.nDevice;
         file.nModifiedNs = entry.identity.nModifiedNs;
+        file.nChangedNs = entry.nChangedNs;
     }
 }
 
@@ -312,7 +315,8 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
 bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter) {
     CFileIdentity identity;
     unsigned nMode = 0;
-    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode) || !S_ISREG(nMode))
+    std::int64_t nChangedNs = 0;
+    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode, &nChangedNs) || !S_ISREG(nMode))
         return false;
     CString strFolder;
     CString strName;
@@ -324,5 +328,6 @@ bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter&
     file.nInode = identity.nInode;
     file.nDevice = identity.nDevice;
     file.nModifiedNs = identity.nModifiedNs;
+    file.nChangedNs = nChangedNs;
     return true;
 }
