@@ -4,11 +4,13 @@
 #include "platform/HomeFolder.h"
 #include "platform/PathSeparator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -246,9 +248,11 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
     }
     if (nResult = transaction.Commit(); nResult != SQLITE_OK)
         return fnFailed(nResult);
-    nResult = m_stmtFind.Prepare(m_db.Get(), "SELECT size, mtime, ctime, seen, first_block, md5, "
-                                             "crc, check_value FROM digests "
-                                             "WHERE fs=?1 AND dev=?2 AND ino=?3");
+    // The entries of one device from an inode on, in inode order.
+    nResult = m_stmtFind.Prepare(m_db.Get(),
+                                 "SELECT ino, size, mtime, ctime, seen, first_block, md5, crc, "
+                                 "check_value FROM digests WHERE fs=?1 AND dev=?2 AND ino>=?3 "
+                                 "ORDER BY ino");
     if (nResult != SQLITE_OK)
         return fnFailed(nResult);
     return EOpen::Ok;
@@ -310,55 +314,91 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
     std::vector<CCachedDigests> found(keys.size());
     if (!IsOn() || keys.empty())
         return found;
+    // In the order of the entries in the file, so that the entries of many files are read in
+    // one pass where they lie close together, and sought afresh only across a gap.
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto fnStored = [&keys](std::size_t i) {
+        return std::tuple(AsStored(keys[i].nFileSystem), AsStored(keys[i].nDevice),
+                          AsStored(keys[i].nInode));
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return fnStored(a) < fnStored(b); });
+
     CTransaction transaction(m_db, false);
     if (transaction.Begun() != SQLITE_OK) {
         OnFailure(transaction.Begun(), "reading");
         return found;
     }
     sqlite3_stmt* pFind = m_stmtFind.Get();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const CDigestKey& key = keys[i];
+    // The row the statement stands on, if any: its inode.
+    bool bRow = false;
+    std::int64_t nRowInode = 0;
+    int nResult = SQLITE_OK;
+    auto fnStep = [&] {
+        nResult = sqlite3_step(pFind);
+        bRow = nResult == SQLITE_ROW;
+        if (bRow)
+            nRowInode = sqlite3_column_int64(pFind, 0);
+        return bRow || nResult == SQLITE_DONE;
+    };
+    auto fnSeek = [&](const CDigestKey& key) {
         m_stmtFind.Reset();
         sqlite3_bind_int64(pFind, 1, AsStored(key.nFileSystem));
         sqlite3_bind_int64(pFind, 2, AsStored(key.nDevice));
         sqlite3_bind_int64(pFind, 3, AsStored(key.nInode));
-        const int nResult = sqlite3_step(pFind);
-        if (nResult == SQLITE_DONE)
-            continue;
-        if (nResult != SQLITE_ROW) {
-            m_stmtFind.Reset();
+        return fnStep();
+    };
+    auto fnFail = [&](const std::string& strWhy) {
+        m_stmtFind.Reset();
+        if (strWhy.empty())
             OnFailure(nResult, "reading");
-            return std::vector<CCachedDigests>(keys.size());
+        else
+            SetAside(strWhy, false);
+        return std::vector<CCachedDigests>(keys.size());
+    };
+    const CDigestKey* pGroup = nullptr;
+    for (const std::size_t nKey : order) {
+        const CDigestKey& key = keys[nKey];
+        const auto nInode = AsStored(key.nInode);
+        if (!pGroup || pGroup->nFileSystem != key.nFileSystem || pGroup->nDevice != key.nDevice) {
+            pGroup = &key;
+            if (!fnSeek(key))
+                return fnFail({});
+        } else {
+            // Rows of files not asked about are stepped over, up to a gap worth a new seek.
+            constexpr int RESEEK_AFTER = 16;
+            for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
+                if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+                    return fnFail({});
+            }
         }
+        if (!bRow || nRowInode != nInode)
+            continue;
         // Anything of the key that differs: the entry is of another file, or of this file
         // before it changed.
-        if (sqlite3_column_int64(pFind, 0) != key.nSize ||
-            sqlite3_column_int64(pFind, 1) != key.nModifiedNs ||
-            sqlite3_column_int64(pFind, 2) != key.nChangedNs)
+        if (sqlite3_column_int64(pFind, 1) != key.nSize ||
+            sqlite3_column_int64(pFind, 2) != key.nModifiedNs ||
+            sqlite3_column_int64(pFind, 3) != key.nChangedNs)
             continue;
         CCachedDigests digests;
-        if (sqlite3_column_type(pFind, 4) == SQLITE_INTEGER)
-            digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pFind, 4));
-        if (sqlite3_column_type(pFind, 5) == SQLITE_BLOB) {
-            if (sqlite3_column_bytes(pFind, 5) != 16) {
-                m_stmtFind.Reset();
-                SetAside("an entry is damaged", false);
-                return std::vector<CCachedDigests>(keys.size());
-            }
+        if (sqlite3_column_type(pFind, 5) == SQLITE_INTEGER)
+            digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pFind, 5));
+        if (sqlite3_column_type(pFind, 6) == SQLITE_BLOB) {
+            if (sqlite3_column_bytes(pFind, 6) != 16)
+                return fnFail("an entry is damaged");
             std::array<unsigned char, 16> md5{};
-            std::memcpy(md5.data(), sqlite3_column_blob(pFind, 5), md5.size());
+            std::memcpy(md5.data(), sqlite3_column_blob(pFind, 6), md5.size());
             digests.md5 = md5;
         }
-        if (sqlite3_column_type(pFind, 6) == SQLITE_INTEGER)
-            digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pFind, 6));
-        if (sqlite3_column_int64(pFind, 7) != CheckValueOf(key, digests)) {
-            m_stmtFind.Reset();
-            SetAside("an entry is damaged", false);
-            return std::vector<CCachedDigests>(keys.size());
-        }
-        if (sqlite3_column_int64(pFind, 3) < Today())
+        if (sqlite3_column_type(pFind, 7) == SQLITE_INTEGER)
+            digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pFind, 7));
+        if (sqlite3_column_int64(pFind, 8) != CheckValueOf(key, digests))
+            return fnFail("an entry is damaged");
+        if (sqlite3_column_int64(pFind, 4) < Today())
             m_seen.push_back(key);
-        found[i] = digests;
+        found[nKey] = digests;
     }
     m_stmtFind.Reset();
     transaction.Commit();

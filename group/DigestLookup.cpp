@@ -31,27 +31,31 @@ std::optional<CDigestKey> CRunDigests::KeyOf(std::size_t nFile) {
 void CRunDigests::LookUp(const std::vector<std::size_t>& fileIndices) {
     if (!IsOn())
         return;
-    m_lookedUp.resize(m_files.size(), 0);
+    m_lookup.resize(m_files.size(), 0);
     std::vector<std::size_t> asked;
     std::vector<CDigestKey> keys;
     for (const std::size_t nFile : fileIndices) {
-        if (m_lookedUp[nFile])
+        if (m_lookup[nFile] != 0)
             continue;
-        m_lookedUp[nFile] = 1;
+        m_lookup[nFile] = 1;
         if (const std::optional<CDigestKey> key = KeyOf(nFile)) {
             asked.push_back(nFile);
             keys.push_back(*key);
         }
     }
     const std::vector<CCachedDigests> found = m_pCache->Lookup(keys);
-    for (std::size_t i = 0; i < asked.size(); ++i)
-        if (found[i].Any())
-            m_found.emplace(asked[i], found[i]);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (!found[i].Any())
+            continue;
+        m_lookup[asked[i]] = static_cast<std::uint32_t>(2 + m_found.size());
+        m_found.push_back(found[i]);
+    }
 }
 
 const CCachedDigests* CRunDigests::Found(std::size_t nFile) const {
-    const auto it = m_found.find(nFile);
-    return it == m_found.end() ? nullptr : &it->second;
+    if (nFile >= m_lookup.size() || m_lookup[nFile] < 2)
+        return nullptr;
+    return &m_found[m_lookup[nFile] - 2];
 }
 
 void CRunDigests::Computed(std::size_t nFile, const CCachedDigests& digests) {

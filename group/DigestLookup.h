@@ -42,7 +42,9 @@ private:
     const CWalkedFiles& m_files;
     // By device: the file system's id, or none where its change times are not kept.
     std::unordered_map<std::uint64_t, std::optional<std::uint64_t>> m_fileSystems;
-    std::unordered_map<std::size_t, CCachedDigests> m_found;
-    std::vector<char> m_lookedUp;
+    // By walk position: 0 not looked up, 1 looked up and nothing found, else 2 + the position
+    // in m_found of what was found.
+    std::vector<std::uint32_t> m_lookup;
+    std::vector<CCachedDigests> m_found;
     std::unordered_map<std::size_t, CCachedDigests> m_computed;
 };

@@ -105,6 +105,43 @@ TEST(DigestCache, FindsAnEntryOnlyUnderExactlyItsKey) {
     EXPECT_TRUE(cache.TakeWarnings().empty());
 }
 
+// Many keys at once, in no order, over two devices, with gaps of every width between the
+// files asked about, files asked twice and files never stored: each gets its own entry.
+TEST(DigestCache, LooksUpManyKeysInAnyOrder) {
+    CTempDir dir;
+    CDigestCache cache(dir / "digests.sqlite", NOW_NS);
+    std::vector<std::pair<CDigestKey, CCachedDigests>> entries;
+    for (std::uint64_t n = 0; n < 3000; ++n) {
+        CDigestKey key = KeyOf(n);
+        key.nDevice += n % 2;
+        if (n % 5 != 3) // every fifth file has no entry
+            entries.emplace_back(key, DigestsOf(n));
+    }
+    cache.Store(entries);
+    std::vector<CDigestKey> keys;
+    std::vector<std::uint64_t> numbers;
+    for (std::uint64_t nStep : {1ull, 7ull, 40ull, 333ull})
+        for (std::uint64_t n = nStep % 3; n < 3000; n += nStep) {
+            // Walk the range backwards every other step width, and ask some files twice.
+            const std::uint64_t nAt = nStep % 2 ? 2999 - n : n;
+            numbers.push_back(nAt);
+        }
+    for (const std::uint64_t n : numbers) {
+        CDigestKey key = KeyOf(n);
+        key.nDevice += n % 2;
+        keys.push_back(key);
+    }
+    const std::vector<CCachedDigests> found = cache.Lookup(keys);
+    ASSERT_EQ(found.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (numbers[i] % 5 == 3)
+            EXPECT_FALSE(found[i].Any()) << numbers[i];
+        else
+            EXPECT_TRUE(SameDigests(found[i], DigestsOf(numbers[i]))) << numbers[i];
+    }
+    EXPECT_TRUE(cache.TakeWarnings().empty());
+}
+
 TEST(DigestCache, AStoredEntryReplacesTheFilesOldOne) {
     CTempDir dir;
     const std::string strPath = dir / "digests.sqlite";
