@@ -142,6 +142,10 @@ void CFinderDlg::OnInitDialog() {
         ->setToolTip(QStringLiteral("Reads each file once and compares files of equal size side "
                                     "by side on every core, instead of comparing each file with "
                                     "others one pair at a time."));
+    GetDlgItem(*this, IDC_DIGEST_CACHE)
+        ->setToolTip(QStringLiteral("Quick search keeps the digests of files it reads in a cache "
+                                    "and takes them from there for files that have not changed "
+                                    "since."));
     // Qt offers no system menu to extend; the About command is reached through its button.
     setWindowIcon(m_hIcon);
     GetDlgItem(*this, IDC_STOP)->setEnabled(false);
@@ -188,6 +192,7 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
     auto* pEdit = GetDlgItemAs<QLineEdit>(*this, IDC_FOLDER);
     auto* pCheck = GetDlgItemAs<QCheckBox>(*this, IDC_SUBFOLDERS);
     auto* pQuick = GetDlgItemAs<QCheckBox>(*this, IDC_QUICK_SEARCH);
+    auto* pCache = GetDlgItemAs<QCheckBox>(*this, IDC_DIGEST_CACHE);
     if (bSaveAndValidate) {
         const QByteArray bytes = QFile::encodeName(pEdit->text());
         // A leading "~" is the home folder, as in a shell.
@@ -195,10 +200,12 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
             ExpandHomeFolder(CString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         m_bSubfolders = pCheck->isChecked();
         m_bQuickSearch = pQuick->isChecked();
+        m_bDigestCache = pCache->isChecked();
     } else {
         pEdit->setText(QFile::decodeName(QByteArray::fromStdString(m_strFolder)));
         pCheck->setChecked(m_bSubfolders);
         pQuick->setChecked(m_bQuickSearch);
+        pCache->setChecked(m_bDigestCache);
     }
 }
 

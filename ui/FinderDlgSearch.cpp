@@ -1,5 +1,6 @@
 // The main dialog's search control: Start with its checks, Pause/Resume, Stop, the folder
 // picker, the end of a search and closing during one.
+#include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "platform/PathExists.h"
 #include "res/ResourceIds.h"
@@ -18,7 +19,8 @@
 namespace {
 
 // The inputs that are locked while a search runs.
-constexpr int SEARCH_INPUTS[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH};
+constexpr int SEARCH_INPUTS[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH,
+                                 IDC_DIGEST_CACHE};
 
 } // namespace
 
@@ -68,6 +70,8 @@ void CFinderDlg::OnStart() {
     pParams->strFolder = m_strFolder;
     pParams->bRecursive = m_bSubfolders;
     pParams->bQuickSearch = m_bQuickSearch;
+    if (m_bQuickSearch && m_bDigestCache)
+        pParams->strDigestCache = CDigestCache::DefaultPath();
 
     pParams->hWndDlg = m_pTarget;
     m_pRemovals = std::make_shared<CRemovalNotices>();
