@@ -78,14 +78,6 @@ bool IsCorruption(int nResult) {
     return nPrimary == SQLITE_CORRUPT || nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_FORMAT;
 }
 
-// Whether the failure is one of access (a read-only home, a folder that cannot be made): the
-// file is not at fault and is left alone.
-bool IsAccessFailure(int nResult) {
-    const int nPrimary = nResult & 0xff;
-    return nPrimary == SQLITE_CANTOPEN || nPrimary == SQLITE_READONLY || nPrimary == SQLITE_PERM ||
-           nPrimary == SQLITE_AUTH || nPrimary == SQLITE_IOERR || nPrimary == SQLITE_FULL;
-}
-
 // Runs a transaction's statements; commits or rolls back.
 class CTransaction {
 public:
@@ -192,8 +184,8 @@ CDigestCache::EOpen CDigestCache::OpenOnce(std::string& strWhy) {
 CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
     auto fnFailed = [&](int nResult) {
         strWhy = m_db.Message();
-        return IsCorruption(nResult) || !IsAccessFailure(nResult) ? EOpen::Unusable
-                                                                  : EOpen::NoAccess;
+        // Only a file found damaged is set aside: a busy or unreachable one is left alone.
+        return IsCorruption(nResult) ? EOpen::Unusable : EOpen::NoAccess;
     };
     sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
     if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
