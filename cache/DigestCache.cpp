@@ -73,6 +73,47 @@ std::int64_t AsStored(std::uint64_t nValue) {
     return static_cast<std::int64_t>(nValue);
 }
 
+// The columns of an entry, in the order InsertSql names them.
+constexpr int ENTRY_COLUMNS = 11;
+// Entries written by one statement.
+constexpr std::size_t ROWS_PER_INSERT = 32;
+
+// An insert of nRows entries, each replacing what was stored for its file.
+std::string InsertSql(std::size_t nRows) {
+    std::string strSql = "INSERT OR REPLACE INTO digests(fs, dev, ino, size, mtime, ctime, seen, "
+                         "first_block, md5, crc, check_value) VALUES";
+    for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+        strSql += nRow == 0 ? "(?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?)";
+    return strSql;
+}
+
+// Binds an entry to the columns of one row of an insert, from parameter nFirst + 1 on; a
+// missing digest is bound as NULL.
+void BindEntry(sqlite3_stmt* pStmt, int nFirst, const CDigestKey& key,
+               const CCachedDigests& digests, std::int64_t nToday) {
+    sqlite3_bind_int64(pStmt, nFirst + 1, AsStored(key.nFileSystem));
+    sqlite3_bind_int64(pStmt, nFirst + 2, AsStored(key.nDevice));
+    sqlite3_bind_int64(pStmt, nFirst + 3, AsStored(key.nInode));
+    sqlite3_bind_int64(pStmt, nFirst + 4, key.nSize);
+    sqlite3_bind_int64(pStmt, nFirst + 5, key.nModifiedNs);
+    sqlite3_bind_int64(pStmt, nFirst + 6, key.nChangedNs);
+    sqlite3_bind_int64(pStmt, nFirst + 7, nToday);
+    if (digests.nFirstBlock)
+        sqlite3_bind_int64(pStmt, nFirst + 8, AsStored(*digests.nFirstBlock));
+    else
+        sqlite3_bind_null(pStmt, nFirst + 8);
+    if (digests.md5)
+        sqlite3_bind_blob(pStmt, nFirst + 9, digests.md5->data(),
+                          static_cast<int>(digests.md5->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(pStmt, nFirst + 9);
+    if (digests.nCrc)
+        sqlite3_bind_int64(pStmt, nFirst + 10, *digests.nCrc);
+    else
+        sqlite3_bind_null(pStmt, nFirst + 10);
+    sqlite3_bind_int64(pStmt, nFirst + 11, CheckValueOf(key, digests));
+}
+
 bool IsCorruption(int nResult) {
     const int nPrimary = nResult & 0xff;
     return nPrimary == SQLITE_CORRUPT || nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_FORMAT;
@@ -400,12 +441,13 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
 void CDigestCache::Store(const std::vector<std::pair<CDigestKey, CCachedDigests>>& entries) {
     if (!IsOn() || (entries.empty() && m_seen.empty()))
         return;
-    CSqliteStatement stmtPut;
+    // Many rows a statement: a statement's run costs more than a row's values.
+    CSqliteStatement stmtPutMany;
+    CSqliteStatement stmtPutOne;
     CSqliteStatement stmtSeen;
-    int nResult = stmtPut.Prepare(
-        m_db.Get(),
-        "INSERT OR REPLACE INTO digests(fs, dev, ino, size, mtime, ctime, seen, "
-        "first_block, md5, crc, check_value) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    int nResult = stmtPutMany.Prepare(m_db.Get(), InsertSql(ROWS_PER_INSERT).c_str());
+    if (nResult == SQLITE_OK)
+        nResult = stmtPutOne.Prepare(m_db.Get(), InsertSql(1).c_str());
     if (nResult == SQLITE_OK)
         nResult = stmtSeen.Prepare(m_db.Get(), "UPDATE digests SET seen=?4 WHERE fs=?1 AND dev=?2 "
                                                "AND ino=?3 AND seen<?4");
@@ -413,6 +455,38 @@ void CDigestCache::Store(const std::vector<std::pair<CDigestKey, CCachedDigests>
         OnFailure(nResult, "writing");
         return;
     }
+    auto fnRun = [&](CSqliteStatement& stmt) {
+        nResult = sqlite3_step(stmt.Get());
+        sqlite3_reset(stmt.Get());
+        return nResult == SQLITE_DONE;
+    };
+    // Rows nStart to nEnd of the entries, then of the files seen again, in one transaction.
+    auto fnWrite = [&](std::size_t nStart, std::size_t nEnd) {
+        for (std::size_t i = nStart; i < nEnd;) {
+            if (i < entries.size()) {
+                const std::size_t nRows =
+                    std::min(entries.size(), nEnd) - i >= ROWS_PER_INSERT ? ROWS_PER_INSERT : 1;
+                CSqliteStatement& stmt = nRows == 1 ? stmtPutOne : stmtPutMany;
+                for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+                    BindEntry(stmt.Get(), static_cast<int>(nRow * ENTRY_COLUMNS),
+                              entries[i + nRow].first, entries[i + nRow].second, Today());
+                if (!fnRun(stmt))
+                    return false;
+                i += nRows;
+                continue;
+            }
+            const CDigestKey& key = m_seen[i - entries.size()];
+            sqlite3_stmt* pSeen = stmtSeen.Get();
+            sqlite3_bind_int64(pSeen, 1, AsStored(key.nFileSystem));
+            sqlite3_bind_int64(pSeen, 2, AsStored(key.nDevice));
+            sqlite3_bind_int64(pSeen, 3, AsStored(key.nInode));
+            sqlite3_bind_int64(pSeen, 4, Today());
+            if (!fnRun(stmtSeen))
+                return false;
+            ++i;
+        }
+        return true;
+    };
     const std::size_t nTotal = entries.size() + m_seen.size();
     for (std::size_t nStart = 0; nStart < nTotal; nStart += STORE_BATCH) {
         CTransaction transaction(m_db, true);
@@ -422,38 +496,9 @@ void CDigestCache::Store(const std::vector<std::pair<CDigestKey, CCachedDigests>
                 OnFailure(transaction.Begun(), "writing");
             return;
         }
-        const std::size_t nEnd = std::min(nTotal, nStart + STORE_BATCH);
-        for (std::size_t i = nStart; i < nEnd; ++i) {
-            const bool bEntry = i < entries.size();
-            const CDigestKey& key = bEntry ? entries[i].first : m_seen[i - entries.size()];
-            sqlite3_stmt* pStmt = bEntry ? stmtPut.Get() : stmtSeen.Get();
-            (bEntry ? stmtPut : stmtSeen).Reset();
-            sqlite3_bind_int64(pStmt, 1, AsStored(key.nFileSystem));
-            sqlite3_bind_int64(pStmt, 2, AsStored(key.nDevice));
-            sqlite3_bind_int64(pStmt, 3, AsStored(key.nInode));
-            if (bEntry) {
-                const CCachedDigests& digests = entries[i].second;
-                sqlite3_bind_int64(pStmt, 4, key.nSize);
-                sqlite3_bind_int64(pStmt, 5, key.nModifiedNs);
-                sqlite3_bind_int64(pStmt, 6, key.nChangedNs);
-                sqlite3_bind_int64(pStmt, 7, Today());
-                if (digests.nFirstBlock)
-                    sqlite3_bind_int64(pStmt, 8, AsStored(*digests.nFirstBlock));
-                if (digests.md5)
-                    sqlite3_bind_blob(pStmt, 9, digests.md5->data(),
-                                      static_cast<int>(digests.md5->size()), SQLITE_TRANSIENT);
-                if (digests.nCrc)
-                    sqlite3_bind_int64(pStmt, 10, *digests.nCrc);
-                sqlite3_bind_int64(pStmt, 11, CheckValueOf(key, digests));
-            } else {
-                sqlite3_bind_int64(pStmt, 4, Today());
-            }
-            nResult = sqlite3_step(pStmt);
-            (bEntry ? stmtPut : stmtSeen).Reset();
-            if (nResult != SQLITE_DONE) {
-                OnFailure(nResult, "writing");
-                return;
-            }
+        if (!fnWrite(nStart, std::min(nTotal, nStart + STORE_BATCH))) {
+            OnFailure(nResult, "writing");
+            return;
         }
         if (nResult = transaction.Commit(); nResult != SQLITE_OK) {
             if (IsCorruption(nResult))
