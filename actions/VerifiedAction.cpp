@@ -1,5 +1,6 @@
 #include "actions/VerifiedAction.h"
 
+#include "actions/PrivateName.h"
 #include "engine/CompareMethod.h"
 #include "platform/Dedupe.h"
 #include "platform/EntryLink.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -87,9 +89,10 @@ bool SameBytes(CFileHandle& first, CFileHandle& second) {
 }
 
 // Whether one of the other files still exists, is a different file, and holds the same bytes
-// as the checked file. Each is resolved without links and read through its own descriptor.
+// as the checked file; copy is that file as it was found. Each is resolved without links and
+// read through its own descriptor.
 bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& identity,
-                        const std::vector<CActionFile>& others) {
+                        const std::vector<CActionFile>& others, CActionFile& copy) {
     for (const CActionFile& other : others) {
         CResolvedPath otherPath;
         CFileDescriptor otherFd;
@@ -107,19 +110,23 @@ bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& iden
             return false;
         CFileHandle file(fileFd.Release());
         CFileHandle otherFile(otherFd.Release());
-        if (SameBytes(file, otherFile))
+        if (SameBytes(file, otherFile)) {
+            copy = {other.strPath, otherNow};
             return true;
+        }
     }
     return false;
 }
 
-// Every check that an action which takes the file away needs.
-CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& resolved) {
+// Every check that an action which takes the file away needs; copy is the equal file that
+// stays (none under the file-name method).
+CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& resolved,
+                                  CActionFile& copy) {
     if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
         return result;
     if (request.nMethod == METHOD_NAME)
         return {};
-    if (!AnotherCopyRemains(resolved, request.file.identity, request.others))
+    if (!AnotherCopyRemains(resolved, request.file.identity, request.others, copy))
         return Fail(EActionCheck::NoOtherCopy);
     // Reading took a while: the file must still be the one that was compared.
     CFileIdentity now;
@@ -166,16 +173,64 @@ CActionResult OpenChecked(const CActionFile& file, const CResolvedPath& resolved
     return {};
 }
 
-constexpr unsigned LINK_NAME_ATTEMPTS = 100;
-constexpr std::size_t LINK_NAME_PREFIX_BYTES = 160;
+// Called between the last check and the act (tests only).
+std::function<void(const CString&)> g_fnBeforeAct;
 
-// A name for the link in the file's folder that nothing holds yet, hidden and telling whose
-// it is should it ever be left behind.
-CString TemporaryLinkName(const CString& strName, std::uint64_t nInode, unsigned nAttempt) {
-    // A short prefix of the name, so that the temporary name stays within the name limit.
-    const CString strPrefix = strName.substr(0, LINK_NAME_PREFIX_BYTES);
-    return CStringFormat(".%s.twinsift-link-%llu-%u", strPrefix.c_str(),
-                         static_cast<unsigned long long>(nInode), nAttempt);
+void BeforeAct(const CString& strPath) {
+    if (g_fnBeforeAct)
+        g_fnBeforeAct(strPath);
+}
+
+// Puts an entry set aside back under its name, never over a file that took the name since.
+CActionResult PutBack(const CResolvedPath& resolved, const CString& strAside,
+                      const CActionResult& result) {
+    if (const int nError = RenameNoReplaceAt(resolved.ParentFd(), strAside, resolved.Name()))
+        return {EActionCheck::LeftAside, nError, strAside};
+    return result;
+}
+
+// Sets the checked entry aside under a private name in its folder, and checks that what was
+// set aside is the file that was verified; anything else is put back at once.
+CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& identity,
+                       CString& strAside) {
+    int nError = EEXIST;
+    for (unsigned nAttempt = 0; nAttempt < PRIVATE_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
+        strAside = PrivateName(EPrivateName::Aside, resolved.Name(), identity.nInode, nAttempt);
+        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside);
+    }
+    if (nError)
+        return FailFromErrno(nError);
+    CFileIdentity aside;
+    unsigned nMode = 0;
+    if (!FileIdentityAt(resolved.ParentFd(), strAside.c_str(), aside, nMode) ||
+        !(aside == identity))
+        return PutBack(resolved, strAside, Fail(EActionCheck::FileChanged));
+    return {};
+}
+
+// Takes the file away with fnAct(folder, name), acting on the very file that was checked and
+// only while its copy still stands: the file is checked, set aside under a private name, found
+// to be the file checked, and only then is the copy that stays looked at once more, through
+// its path. Of two runs that each remove the other's kept file, one always finds it gone
+// (each sets its file aside before it looks), so one copy survives. On any mismatch, or when
+// fnAct fails, the file is put back.
+template <typename FnAct>
+CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
+    CResolvedPath resolved;
+    CActionFile copy;
+    if (const CActionResult result = CheckBeforeRemoving(request, resolved, copy);
+        !result.Succeeded())
+        return result;
+    BeforeAct(request.file.strPath);
+    CString strAside;
+    if (const CActionResult result = SetAside(resolved, request.file.identity, strAside);
+        !result.Succeeded())
+        return result;
+    if (request.nMethod != METHOD_NAME && !StandsUnchanged(copy))
+        return PutBack(resolved, strAside, Fail(EActionCheck::NoOtherCopy));
+    if (const int nError = fnAct(resolved.ParentFd(), strAside))
+        return PutBack(resolved, strAside, {EActionCheck::Passed, nError});
+    return {};
 }
 
 // The two files a link or a reflink joins, both checked to be the files the search saw: the
@@ -213,33 +268,56 @@ CActionResult VerifiedLink(const CActionRequest& request) {
         if (!SameBytes(file, keptFile))
             return Fail(EActionCheck::NoOtherCopy);
     }
+    BeforeAct(request.file.strPath);
+    const int nFolder = resolved.ParentFd();
     CString strTemporary;
     int nError = EEXIST;
-    for (unsigned nAttempt = 0; nAttempt < LINK_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
-        strTemporary = TemporaryLinkName(resolved.Name(), request.file.identity.nInode, nAttempt);
-        nError = LinkEntryAt(kept.ParentFd(), kept.Name(), resolved.ParentFd(), strTemporary);
+    for (unsigned nAttempt = 0; nAttempt < PRIVATE_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
+        strTemporary = PrivateName(EPrivateName::Link, resolved.Name(),
+                                   request.file.identity.nInode, nAttempt);
+        nError = LinkEntryAt(kept.ParentFd(), kept.Name(), nFolder, strTemporary);
     }
     if (nError)
         return {EActionCheck::Passed, nError};
-    // The new name must stand for the file that was compared, and the file must still be the
-    // one the search saw; otherwise the new name goes and nothing else changes.
+    // The new name must stand for the file that was compared; otherwise it goes and nothing
+    // else changes.
     CFileIdentity linked;
     unsigned nMode = 0;
-    CFileIdentity now;
+    if (!FileIdentityAt(nFolder, strTemporary.c_str(), linked, nMode) ||
+        !linked.SameFileAs(keptNow)) {
+        UnlinkEntryAt(nFolder, strTemporary);
+        return Fail(EActionCheck::NoOtherCopy);
+    }
+    // The link and the duplicate trade places in one step; what came out must be the
+    // duplicate that was checked, or they trade back.
+    nError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name());
+    if (nError == 0) {
+        CFileIdentity out;
+        if (FileIdentityAt(nFolder, strTemporary.c_str(), out, nMode) &&
+            out == request.file.identity) {
+            UnlinkEntryAt(nFolder, strTemporary);
+            return {};
+        }
+        if (const int nBackError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name()))
+            return {EActionCheck::LeftAside, nBackError, strTemporary};
+        UnlinkEntryAt(nFolder, strTemporary);
+        return Fail(EActionCheck::FileChanged);
+    }
+    // Where the file system cannot exchange two names, the link is renamed over the
+    // duplicate right after the duplicate is checked once more.
     CActionResult result;
-    if (!FileIdentityAt(resolved.ParentFd(), strTemporary.c_str(), linked, nMode) ||
-        !linked.SameFileAs(keptNow))
-        result = Fail(EActionCheck::NoOtherCopy);
+    CFileIdentity now;
+    if (!RenameFlagUnsupported(nError))
+        result = {EActionCheck::Passed, nError};
     else if (const int nNowError = resolved.IdentityNow(now))
         result = FailFromErrno(nNowError);
     else if (!(now == request.file.identity))
         result = Fail(EActionCheck::FileChanged);
-    else if (const int nRenameError =
-                 RenameOverAt(resolved.ParentFd(), strTemporary, resolved.Name()))
+    else if (const int nRenameError = RenameOverAt(nFolder, strTemporary, resolved.Name()))
         result = {EActionCheck::Passed, nRenameError};
     else
         return {};
-    UnlinkEntryAt(resolved.ParentFd(), strTemporary);
+    UnlinkEntryAt(nFolder, strTemporary);
     return result;
 }
 
@@ -263,31 +341,35 @@ CActionResult VerifiedReflink(const CActionRequest& request) {
 }
 
 CActionResult VerifiedDelete(const CActionRequest& request) {
-    CResolvedPath resolved;
-    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
-        return result;
-    return {EActionCheck::Passed, resolved.Unlink()};
+    return RemoveVerified(request, [](int nFolder, const CString& strName) {
+        return UnlinkEntryAt(nFolder, strName);
+    });
 }
 
 CActionResult VerifiedTrash(const CActionRequest& request, const CString& strHomeTrash,
                             CTrashedFile* pTrashed) {
-    CResolvedPath resolved;
-    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
-        return result;
-    return {EActionCheck::Passed,
-            TrashEntry(resolved, request.file.strPath, strHomeTrash, pTrashed)};
+    return RemoveVerified(request, [&](int nFolder, const CString& strName) {
+        return TrashEntryAt(nFolder, strName, request.file.strPath, strHomeTrash, pTrashed);
+    });
 }
 
-CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget) {
-    CResolvedPath resolved;
-    if (const CActionResult result = CheckBeforeRemoving(request, resolved); !result.Succeeded())
-        return result;
-    CFileDescriptor folder;
-    CString strName;
-    if (const int nError = OpenTarget(strTarget, folder, strName))
-        return {EActionCheck::Passed, nError};
-    return {EActionCheck::Passed,
-            MoveEntryNoReplace(resolved.ParentFd(), resolved.Name(), folder.Get(), strName)};
+CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget,
+                           bool bMakeFolders) {
+    return RemoveVerified(request, [&](int nFolder, const CString& strName) {
+        // The target's folders are made only for a move that is about to happen.
+        if (bMakeFolders) {
+            CString strTargetFolder;
+            CString strTargetName;
+            SplitPath(strTarget, strTargetFolder, strTargetName);
+            if (const int nError = MakeFolderPath(strTargetFolder))
+                return nError;
+        }
+        CFileDescriptor folder;
+        CString strTargetName;
+        if (const int nError = OpenTarget(strTarget, folder, strTargetName))
+            return nError;
+        return MoveEntryNoReplace(nFolder, strName, folder.Get(), strTargetName);
+    });
 }
 
 CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
@@ -326,9 +408,24 @@ CString ActionResultText(const CActionResult& result, const char* pszDone) {
     case EActionCheck::NoOtherCopy:
         return "Nothing was done: no other file of its group still exists with the same "
                "content, so this may be the only copy.";
+    case EActionCheck::LeftAside:
+        return CStringFormat("Nothing was done, but the file could not be put back under its "
+                             "name (%s): it stands beside it as %s.",
+                             ErrnoText(result.nError).c_str(), result.strLeftAs.c_str());
     case EActionCheck::NotChecked:
         return CStringFormat("Nothing was done: the file could not be checked: %s.",
                              ErrnoText(result.nError).c_str());
     }
     return {};
+}
+
+bool StandsUnchanged(const CActionFile& file) {
+    CResolvedPath resolved;
+    CFileIdentity now;
+    return resolved.Resolve(file.strPath) == 0 && resolved.IdentityNow(now) == 0 &&
+           now == file.identity;
+}
+
+void SetBeforeActHook(std::function<void(const CString& strPath)> fnHook) {
+    g_fnBeforeAct = std::move(fnHook);
 }

@@ -7,7 +7,12 @@
 // content method also need another entry of the group that still exists, is a different file,
 // and is still equal to it byte for byte. When a check fails nothing is touched, and the result
 // says which check it was. The action itself is made relative to the verified parent folder,
-// so a folder swapped between the check and the act cannot redirect it.
+// so a folder swapped between the check and the act cannot redirect it, and on the very entry
+// that was checked: a removal first sets the entry aside under a private name and checks that
+// it is the file verified, then checks that the copy that stays still stands, and only then
+// removes it (else puts it back); a link trades places with the duplicate in one step and
+// checks that what came out is the duplicate verified. A file put at the name between the
+// check and the act is never the one acted on.
 //
 // Both front ends act through these: the window on its selected entry (the other entries of
 // its group as the copies to keep), the command line on each file of a group (its kept file).
@@ -17,6 +22,8 @@
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 struct CTrashedFile;
@@ -52,12 +59,21 @@ enum class EActionCheck {
     NoOtherCopy,
     // The file could not be examined (nError says why).
     NotChecked,
+    // Nothing was done, but the file, set aside for a moment, could not be put back under its
+    // name (something took the name in between: nError); it stands beside it as strLeftAs.
+    LeftAside,
 };
 
 struct CActionResult {
+    CActionResult() = default;
+    CActionResult(EActionCheck checkFailed, int nErrorFound, CString strLeftAsName = {})
+        : check(checkFailed), nError(nErrorFound), strLeftAs(std::move(strLeftAsName)) {}
+
     EActionCheck check = EActionCheck::Passed;
     // The errno of a failed examination, or of the action that failed after the checks held.
     int nError = 0;
+    // With LeftAside: the name the file now has in its folder.
+    CString strLeftAs;
     bool Succeeded() const { return check == EActionCheck::Passed && nError == 0; }
 };
 
@@ -65,8 +81,10 @@ CActionResult VerifiedDelete(const CActionRequest& request);
 // strHomeTrash: the home trash folder (HomeTrashPath() outside tests).
 CActionResult VerifiedTrash(const CActionRequest& request, const CString& strHomeTrash,
                             CTrashedFile* pTrashed = nullptr);
-// Moves the file to strTarget (a full path that must not exist yet).
-CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget);
+// Moves the file to strTarget (a full path that must not exist yet); with bMakeFolders, the
+// target's missing folders are made, but only once the move is sure to be tried.
+CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget,
+                           bool bMakeFolders = false);
 // Copies the file, exactly as the search saw it, to strTarget (a full path that must not exist
 // yet). A copy removes nothing, so no other copy is asked for.
 CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget);
@@ -80,6 +98,14 @@ CActionResult VerifiedLink(const CActionRequest& request);
 // system can; the kernel compares both files itself and shares nothing unless every byte is
 // equal (NoOtherCopy when they differ). EOPNOTSUPP (nError) where the file system cannot.
 CActionResult VerifiedReflink(const CActionRequest& request);
+
+// Whether the file still stands at its path, unchanged since it was found (identity, size and
+// time), with no link anywhere on the path; paths of any length.
+bool StandsUnchanged(const CActionFile& file);
+
+// Tests only: called with the file's path between the last check of an action and its act, so
+// that a test can swap the entry there (empty: nothing is called).
+void SetBeforeActHook(std::function<void(const CString& strPath)> fnHook);
 
 // Words for the user: which check failed, or (pszDone, such as "deleted") why the action
 // failed after the checks. Empty for a success.

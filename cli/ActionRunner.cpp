@@ -1,5 +1,6 @@
 #include "cli/ActionRunner.h"
 
+#include "group/WalkExclusions.h"
 #include "platform/EntryLink.h"
 #include "platform/ErrorCodes.h"
 #include "platform/PathSeparator.h"
@@ -65,18 +66,9 @@ CActionResult Act(EAction action, const CActionRequest& request, const CString& 
         return VerifiedLink(request);
     case EAction::Reflink:
         return VerifiedReflink(request);
-    case EAction::MoveTo: {
-        CString strFolder;
-        CString strName;
-        SplitPath(strTarget, strFolder, strName);
-        // The target's folders are made only for a file that still looks as the search saw
-        // it; the move itself checks everything again.
-        CFileIdentity now;
-        if (FileIdentityOf(request.file.strPath, now) && now == request.file.identity)
-            if (const int nError = MakeFolderPath(strFolder))
-                return {EActionCheck::Passed, nError};
-        return VerifiedMove(request, strTarget);
-    }
+    case EAction::MoveTo:
+        // The target's folders are made only for a move that is about to happen.
+        return VerifiedMove(request, strTarget, true);
     case EAction::None:
         break;
     }
@@ -90,6 +82,10 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
                         std::ostream& err, const std::function<bool()>& fnStop) {
     CActionTally tally;
     const char chEnd = options.bNul ? '\0' : '\n';
+    // Files acted on: another path of one of them (a bind mount seen with -H) that is gone
+    // now went with it, which is no failure.
+    CFileIdentitySet done;
+    bool bTargetNoted = false;
     for (const CPlannedGroup& group : groups) {
         const CPlannedFile& kept = group.files.front();
         // Only the kept file may stand in for the group's content: every file acted on must
@@ -111,8 +107,7 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
             ++tally.nPlanned;
             if (!bKeptChecked && !options.bDryRun) {
                 bKeptChecked = true;
-                CFileIdentity now;
-                if (!FileIdentityOf(kept.file.strPath, now) || !(now == kept.file.identity)) {
+                if (!StandsUnchanged(kept.file)) {
                     // Nothing would be kept for certain: the whole group is left alone.
                     std::size_t nLeft = 0;
                     for (std::size_t j = i; j < group.files.size(); ++j)
@@ -134,6 +129,8 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
                 request.file = file.file;
                 result = Act(options.action, request, strTarget, strHomeTrash);
             }
+            if (result.check == EActionCheck::FileGone && done.Contains(file.file.identity))
+                continue;
             if (!result.Succeeded()) {
                 ++tally.nFailed;
                 const bool bChanged = result.check == EActionCheck::FileChanged ||
@@ -144,6 +141,12 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
                     << file.file.strPath << ": " << FailureText(options.action, result) << '\n';
                 continue;
             }
+            done.Insert(file.file.identity);
+            if (options.action == EAction::MoveTo && !bTargetNoted && !options.bDryRun) {
+                // Later searches know the target by this note and leave it out.
+                bTargetNoted = true;
+                WriteNewFile(JoinPath(options.strMoveTo, MOVE_TARGET_NOTE), MOVE_TARGET_NOTE_TEXT);
+            }
             if (!bKeptShown) {
                 out << "keep " << kept.file.strPath << chEnd;
                 bKeptShown = true;
@@ -153,7 +156,9 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
                 out << " -> " << strTarget;
             else if (options.action == EAction::Link || options.action == EAction::Reflink)
                 out << " -> " << kept.file.strPath;
-            out << chEnd;
+            // Each line goes out as soon as its action is done, so the log is whole even when
+            // the program is killed.
+            out << chEnd << std::flush;
         }
     }
     return tally;

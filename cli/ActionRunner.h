@@ -3,9 +3,9 @@
 // verified action right before it is acted on.
 #pragma once
 
+#include "actions/KeepRule.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
-#include "cli/KeepRule.h"
 
 #include <cstddef>
 #include <functional>

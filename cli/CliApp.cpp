@@ -1,10 +1,10 @@
 #include "cli/CliApp.h"
 
+#include "actions/KeepRule.h"
 #include "cache/DigestCache.h"
 #include "cli/ActionRunner.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
-#include "cli/KeepRule.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"
 #include "engine/CompareMethod.h"
@@ -29,7 +29,6 @@ namespace {
 constexpr int EXIT_STATUS_OK = 0;
 constexpr int EXIT_STATUS_FAILURE = 1;
 constexpr int EXIT_STATUS_USAGE = 2;
-constexpr int EXIT_STATUS_INTERRUPTED = 130;
 
 // How often the main thread looks at the Ctrl-C flag and the progress line while no message
 // comes.
@@ -48,6 +47,15 @@ std::string HumanSize(std::int64_t nBytes) {
     std::snprintf(szText, sizeof szText, "%.1f %s", dValue, SIZE_UNITS[nUnit]);
     return szText;
 }
+
+// Catches the requests to stop for as long as it lives.
+class CInterruptScope {
+public:
+    CInterruptScope() { InstallInterruptHandler(); }
+    CInterruptScope(const CInterruptScope&) = delete;
+    CInterruptScope& operator=(const CInterruptScope&) = delete;
+    ~CInterruptScope() { RemoveInterruptHandler(); }
+};
 
 // Why the options cannot run together, or null.
 const char* Refusal(const CCliOptions& options) {
@@ -88,7 +96,6 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
     CompareMethod = options.nMethod;
     g_evtStop.ResetEvent();
     g_evtRun.SetEvent();
-    InstallInterruptHandler();
 
     bool bStopRequested = false;
     {
@@ -131,7 +138,6 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
         }
         run.Finish();
     }
-    RemoveInterruptHandler();
     progress.Clear();
     return bStopRequested;
 }
@@ -153,7 +159,6 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
             CDigestCache::ClockNowNs());
         fnWarnings();
     }
-    InstallInterruptHandler();
     bStopped = false;
     bool bOk = true;
     {
@@ -176,7 +181,6 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
         bOk = !run.Failed() && !run.Result().bIncomplete;
         result = std::move(run.Result());
     }
-    RemoveInterruptHandler();
     progress.Clear();
     fnWarnings();
     return bOk;
@@ -199,7 +203,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         break;
     }
 
-    const CCliOptions& options = parsed.options;
+    CCliOptions options = parsed.options;
     if (const char* pszRefusal = Refusal(options)) {
         err << "twinsift-cli: " << pszRefusal << '\n';
         return EXIT_STATUS_USAGE;
@@ -214,9 +218,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return EXIT_STATUS_USAGE;
     }
     CCliRoots roots;
-    if (!ResolveRoots(names, options.references, options.bRecursive, roots, err))
+    // Where a name leads elsewhere is said where progress is shown.
+    if (!ResolveRoots(names, options.references, options.bRecursive, roots, err,
+                      bErrIsTerminal && !options.bQuiet))
         return EXIT_STATUS_FAILURE;
+    if (roots.roots.empty()) {
+        err << "twinsift-cli: nothing to search\n";
+        return EXIT_STATUS_FAILURE;
+    }
+    // Targets are logged, and left out of the walk, as the real folder they name.
+    if (options.action == EAction::MoveTo)
+        options.strMoveTo = AbsoluteTarget(options.strMoveTo);
+    const CString strHomeTrash = HomeTrashPath();
 
+    // Ctrl-C, SIGTERM and SIGHUP stop the search, or the actions between two files, from here
+    // to the end of the run.
+    const CInterruptScope interruptScope;
     CProgressLine progress(err, bErrIsTerminal && !options.bQuiet);
     CGroupedResult grouped;
     bool bInterrupted = false;
@@ -233,29 +250,34 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "twinsift-cli: the search failed for want of memory\n";
             return EXIT_STATUS_FAILURE;
         }
-    } else if (!RunGrouped(options, MakeSearchInputs(options, roots), grouped, progress,
-                           bInterrupted, err)) {
+    } else if (!RunGrouped(options, MakeSearchInputs(options, roots, strHomeTrash), grouped,
+                           progress, bInterrupted, err)) {
         err << "twinsift-cli: the search failed for want of memory\n";
         return EXIT_STATUS_FAILURE;
     }
     const std::vector<CPlannedGroup> planned =
         PlanGroups(grouped.groups, options.keep,
-                   [&roots](const CString& strPath) { return roots.IsReference(strPath); });
+                   [&roots](const CActionFile& file) { return roots.IsReference(file); });
     const CDuplicateGroups groups = ToDuplicateGroups(planned);
     if (grouped.nUnreadable > 0)
         err << "Warning: " << grouped.nUnreadable
             << " files could not be read and are in no group.\n";
+    for (const CString& strFolder : grouped.leftOutFolders)
+        err << "twinsift-cli: left out " << strFolder
+            << " (a trash folder or the --move-to target: files already dealt with)\n";
+    for (const CString& strFolder : grouped.unlistedFolders)
+        err << "Warning: cannot list the folder " << strFolder << "; its files are in no group\n";
+    // A named file or a folder that could not be read: the groups may lack duplicates.
+    const bool bInputsMissing = !roots.unreadable.empty() || !grouped.unlistedFolders.empty();
 
     if (options.action != EAction::None) {
         if (bInterrupted) {
             err << "twinsift-cli: the search was stopped; nothing was done\n";
-            return EXIT_STATUS_INTERRUPTED;
+            return InterruptExitStatus();
         }
-        // Ctrl-C now stops between two files, never within an action.
-        InstallInterruptHandler();
-        const CActionTally tally = RunActions(planned, options, roots, HomeTrashPath(), out, err,
+        // A stop request now stops between two files, never within an action.
+        const CActionTally tally = RunActions(planned, options, roots, strHomeTrash, out, err,
                                               [] { return InterruptRequested(); });
-        RemoveInterruptHandler();
         out.flush();
         WriteSummary(err, groups);
         if (!out) {
@@ -265,14 +287,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (tally.bStopped) {
             err << "twinsift-cli: stopped; the files after the last one listed were left "
                    "alone\n";
-            return EXIT_STATUS_INTERRUPTED;
+            return InterruptExitStatus();
         }
         if (tally.nFailed > 0) {
             err << "twinsift-cli: " << tally.nFailed << " of " << tally.nPlanned
                 << " actions were not done (listed above)\n";
             return EXIT_STATUS_FAILURE;
         }
-        return EXIT_STATUS_OK;
+        return bInputsMissing ? EXIT_STATUS_FAILURE : EXIT_STATUS_OK;
     }
 
     if (options.bJson)
@@ -290,7 +312,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "twinsift-cli: cannot write the results\n";
         return EXIT_STATUS_FAILURE;
     }
-    return bInterrupted ? EXIT_STATUS_INTERRUPTED : EXIT_STATUS_OK;
+    if (bInterrupted)
+        return InterruptExitStatus();
+    return bInputsMissing ? EXIT_STATUS_FAILURE : EXIT_STATUS_OK;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/PathExists.h"
 #include "platform/PathSeparator.h"
+#include "platform/RealPath.h"
 
 #include <algorithm>
 
@@ -16,12 +17,6 @@ bool IsWithin(const CString& strPath, const CString& strFolder) {
         return !strPath.empty() && strPath[0] == g_chPathSeparator;
     return strPath.starts_with(strFolder) &&
            (strPath.size() == strFolder.size() || strPath[strFolder.size()] == g_chPathSeparator);
-}
-
-CString WithoutTrailingSeparators(CString strPath) {
-    while (strPath.size() > 1 && strPath.back() == g_chPathSeparator)
-        strPath.pop_back();
-    return strPath;
 }
 
 // Whether any name on the relative path begins with a dot.
@@ -70,12 +65,6 @@ bool CheckRoot(const CString& strName, bool& bFile, std::ostream& err) {
 
 } // namespace
 
-bool CCliRoots::IsReference(const CString& strPath) const {
-    return std::any_of(roots.begin(), roots.end(), [&strPath](const CCliRoot& root) {
-        return root.bReference && IsWithin(strPath, root.strAbsolute);
-    });
-}
-
 CString CCliRoots::RelativeToRoot(const CString& strPath) const {
     const CCliRoot* pBest = nullptr;
     for (const CCliRoot& root : roots)
@@ -102,45 +91,96 @@ std::vector<CString> ReadNameList(std::istream& in, bool bNul) {
 }
 
 bool ResolveRoots(const std::vector<CString>& names, const std::vector<CString>& references,
-                  bool bRecursive, CCliRoots& roots, std::ostream& err) {
+                  bool bRecursive, CCliRoots& roots, std::ostream& err, bool bNotes) {
     for (const CString& strName : names) {
         CCliRoot root;
         if (!CheckRoot(strName, root.bFile, err))
             return false;
-        root.strAbsolute = WithoutTrailingSeparators(MakeAbsolutePath(strName));
-        root.bReference =
-            std::find(references.begin(), references.end(), strName) != references.end();
+        if (const int nError = RealPathOf(strName, root.strAbsolute)) {
+            err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(nError) << '\n';
+            return false;
+        }
+        if (!FileIdentityFollowingLinks(root.strAbsolute, root.identity)) {
+            err << "twinsift-cli: cannot read " << strName << ": " << ErrnoText(errno) << '\n';
+            return false;
+        }
+        if (bNotes && root.strAbsolute != LexicalAbsolutePath(strName))
+            err << "twinsift-cli: " << strName << " leads to " << root.strAbsolute
+                << "; searching there\n";
+        if (root.bFile)
+            if (const int nError = CanReadFile(root.strAbsolute)) {
+                err << "Warning: cannot read " << strName << ": " << ErrnoText(nError)
+                    << "; it takes no part\n";
+                roots.unreadable.push_back(strName);
+                continue;
+            }
         roots.roots.push_back(std::move(root));
     }
+    for (const CString& strReference : references)
+        if (const int nError = roots.references.Add(strReference)) {
+            err << "twinsift-cli: cannot read " << strReference << ": " << ErrnoText(nError)
+                << '\n';
+            return false;
+        }
     // A root walked already, or lying inside a folder walked recursively, is not walked
-    // again: its files would come twice.
+    // again: its files would come twice. Which root is which is decided by identity, so
+    // every spelling of one folder counts as that folder.
     std::vector<CCliRoot>& all = roots.roots;
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = 0; j < all.size() && all[i].bWalked; ++j) {
             if (i == j || !all[j].bWalked)
                 continue;
+            const bool bSame = all[i].identity.SameFileAs(all[j].identity);
             if (all[j].bFile) {
                 // The same file named twice is one root.
-                if (j < i && all[i].strAbsolute == all[j].strAbsolute)
+                if (j < i && bSame)
                     all[i].bWalked = false;
                 continue;
             }
-            const bool bSame = all[i].strAbsolute == all[j].strAbsolute;
-            CString strParent;
-            CString strName;
-            SplitPath(all[i].strAbsolute, strParent, strName);
-            // A file named directly is found by the walk of its folder too.
-            const bool bFileInFolder = all[i].bFile && strParent == all[j].strAbsolute;
-            if ((bSame && j < i) || bFileInFolder ||
-                (!bSame && bRecursive && IsWithin(all[i].strAbsolute, all[j].strAbsolute)))
+            CProtectedFolders folder;
+            if (folder.Add(all[j].strAbsolute) != 0)
+                continue;
+            bool bCovered = false;
+            if (all[i].bFile) {
+                // A file named directly is found by the walk of its folder too.
+                CString strParent;
+                CString strName;
+                SplitPath(all[i].strAbsolute, strParent, strName);
+                CFileIdentity parent;
+                bCovered = (FileIdentityFollowingLinks(strParent, parent) &&
+                            parent.SameFileAs(all[j].identity)) ||
+                           (bRecursive && folder.Holds({all[i].strAbsolute, all[i].identity}));
+            } else {
+                bCovered =
+                    (bSame && j < i) || (!bSame && bRecursive &&
+                                         folder.HoldsFolder(all[i].strAbsolute, all[i].identity));
+            }
+            if (bCovered)
                 all[i].bWalked = false;
         }
     return true;
 }
 
-CSearchInputs MakeSearchInputs(const CCliOptions& options, const CCliRoots& roots) {
+CString AbsoluteTarget(const CString& strTarget) {
+    CString strReal;
+    if (RealPathOf(strTarget, strReal) == 0)
+        return strReal;
+    CString strFolder;
+    CString strName;
+    SplitPath(strTarget, strFolder, strName);
+    if (strName.empty() || strName == "." || strName == ".." || strFolder == strTarget)
+        return LexicalAbsolutePath(strTarget);
+    return JoinPath(AbsoluteTarget(strFolder), strName);
+}
+
+CSearchInputs MakeSearchInputs(const CCliOptions& options, const CCliRoots& roots,
+                               const CString& strHomeTrash) {
     CSearchInputs inputs;
     inputs.bRecursive = options.bRecursive;
+    std::vector<CString> targets;
+    if (options.action == EAction::MoveTo)
+        targets.push_back(options.strMoveTo);
+    inputs.exclusions = CWalkExclusions::OwnOutput(strHomeTrash, targets);
     for (const CCliRoot& root : roots.roots)
         if (root.bWalked)
             inputs.roots.push_back({root.strAbsolute, root.bFile});

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/PathGlob.h"
+
 #include <array>
 #include <limits>
 #include <utility>
@@ -188,8 +190,25 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.strError = "option '--exclude' needs a pattern";
                 return false;
             }
-            options.excludes.push_back(strValue);
-            return true;
+            std::string strPattern;
+            switch (NormalizeExcludePattern(strValue, strPattern)) {
+            case EExcludePattern::Usable:
+                options.excludes.push_back(strPattern);
+                return true;
+            case EExcludePattern::Absolute:
+                result.strError = "--exclude '" + strValue +
+                                  "' can never match: patterns match paths relative to each "
+                                  "searched folder (leave out the leading '/')";
+                return false;
+            case EExcludePattern::DotComponent:
+                result.strError = "--exclude '" + strValue +
+                                  "' can never match: relative paths hold no '.' or '..'";
+                return false;
+            case EExcludePattern::Empty:
+                break;
+            }
+            result.strError = "option '--exclude' needs a pattern";
+            return false;
         }
         if (strName == "--cache") {
             if (strValue.empty()) {
@@ -381,7 +400,8 @@ std::string UsageText() {
            "      --exclude GLOB     leave out files whose path relative to its folder\n"
            "                         matches GLOB, or lies in a folder that does; * and ?\n"
            "                         stop at \"/\", ** crosses it: --exclude '**/*.tmp'\n"
-           "                         --exclude .git (may be given again)\n"
+           "                         --exclude .git; ./dir and dir/ mean dir (may be\n"
+           "                         given again)\n"
            "  -A, --no-hidden        leave out names beginning with a dot and everything\n"
            "                         in such folders (by default they are included)\n"
            "\n"
@@ -429,7 +449,12 @@ std::string UsageText() {
            "that changed is skipped with a warning, and a group whose kept file changed\n"
            "is skipped whole. Standard output gets one line per action: \"keep PATH\",\n"
            "then \"delete PATH\", \"trash PATH\", \"link PATH -> KEPT\", \"reflink PATH ->\n"
-           "KEPT\" or \"move PATH -> TARGET\"; --dry-run writes the same lines.\n"
+           "KEPT\" or \"move PATH -> TARGET\"; --dry-run writes the same lines. A file is\n"
+           "set aside under a private name before it is removed, and removed only if it\n"
+           "is the file checked and the kept file still stands. References are known by\n"
+           "identity, however their path is spelt. The desktop's trash folders and the\n"
+           "--move-to target are never searched, so a run never keeps what an earlier\n"
+           "one set aside.\n"
            "\n"
            "JSON: {\"folder\", \"recursive\", \"method\", \"interrupted\", \"duplicates\",\n"
            "\"groups\": [{\"size\", \"files\": [...]}]}, where folder is the first folder\n"
@@ -451,10 +476,12 @@ std::string UsageText() {
            "Ctrl-C stops the search and writes the groups found so far (status 130);\n"
            "a second Ctrl-C ends the program at once. A stopped search takes no action;\n"
            "Ctrl-C while the action runs stops it before the next file (status 130).\n"
+           "SIGTERM and SIGHUP stop it the same way (status 143, 129).\n"
            "\n"
            "Exit status: 0 done (every planned action done), 1 a path missing or\n"
-           "unreadable, output failed, or some action not done (listed on standard\n"
-           "error), 2 wrong command line, 130 interrupted.\n";
+           "unreadable (a folder that cannot be listed included), output failed, or some\n"
+           "action not done (listed on standard error), 2 wrong command line, 130\n"
+           "interrupted (143 SIGTERM, 129 SIGHUP).\n";
 }
 
 std::string VersionText() {

@@ -1,6 +1,7 @@
 // The command line of twinsift-cli: what it asks for, and the usage text.
 #pragma once
 
+#include "actions/KeepRule.h"
 #include "engine/MethodName.h"
 #include "platform/ByteString.h"
 
@@ -13,15 +14,6 @@ enum class SearchEngine {
     Grouped,
     // The window's search: SearchThreadProc with its sorted index of representatives.
     Index,
-};
-
-// Which file of a group stays: it is written first and never acted on.
-enum class EKeepRule {
-    First,        // the first in walk order
-    Oldest,       // the earliest modification time
-    Newest,       // the latest modification time
-    ShortestPath, // the fewest bytes in its full path
-    LongestPath,  // the most bytes in its full path
 };
 
 // What is done to every file of a group but the kept one.

@@ -2,6 +2,9 @@
 
 #include "platform/PathSeparator.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 // Matches a bracket set at pattern[nPattern] (just past the "[") against ch; sets nEnd just
@@ -35,61 +38,69 @@ bool MatchSet(std::string_view pattern, std::size_t nPattern, char ch, std::size
     return false;
 }
 
-bool Match(std::string_view pattern, std::string_view path) {
-    std::size_t p = 0;
-    std::size_t s = 0;
-    while (p < pattern.size()) {
-        const char ch = pattern[p];
+// The matcher: whether pattern[p..] matches path[s..], for every (p, s) at most once, so
+// that its cost is the product of the two lengths whatever the pattern ("**/**/**/..." over a
+// deep path included), not exponential in the stars.
+class CGlobMatcher {
+public:
+    CGlobMatcher(std::string_view pattern, std::string_view path)
+        : m_pattern(pattern), m_path(path), m_known((pattern.size() + 1) * (path.size() + 1), 0) {}
+
+    bool Matches(std::size_t p, std::size_t s) {
+        std::uint8_t& known = m_known[p * (m_path.size() + 1) + s];
+        if (known == 0)
+            known = Decide(p, s) ? MATCHES : FAILS;
+        return known == MATCHES;
+    }
+
+private:
+    static constexpr std::uint8_t MATCHES = 1;
+    static constexpr std::uint8_t FAILS = 2;
+
+    bool Decide(std::size_t p, std::size_t s) {
+        if (p == m_pattern.size())
+            return s == m_path.size();
+        const char ch = m_pattern[p];
         if (ch == '*') {
-            const bool bAny = p + 1 < pattern.size() && pattern[p + 1] == '*';
-            if (bAny) {
-                std::size_t nRest = p + 2;
+            if (p + 1 < m_pattern.size() && m_pattern[p + 1] == '*') {
+                const std::size_t nRest = p + 2;
                 // "**/" may match no folder at all.
-                if (nRest < pattern.size() && pattern[nRest] == g_chPathSeparator &&
-                    Match(pattern.substr(nRest + 1), path.substr(s)))
+                if (nRest < m_pattern.size() && m_pattern[nRest] == g_chPathSeparator &&
+                    Matches(nRest + 1, s))
                     return true;
-                for (std::size_t k = s; k <= path.size(); ++k)
-                    if (Match(pattern.substr(nRest), path.substr(k)))
-                        return true;
-                return false;
+                // "**" matches nothing more, or one more byte of any kind.
+                return Matches(nRest, s) || (s < m_path.size() && Matches(p, s + 1));
             }
-            for (std::size_t k = s; k <= path.size(); ++k) {
-                if (Match(pattern.substr(p + 1), path.substr(k)))
-                    return true;
-                if (k < path.size() && path[k] == g_chPathSeparator)
-                    return false;
-            }
-            return false;
+            // "*" matches nothing more, or one more byte that is no separator.
+            return Matches(p + 1, s) ||
+                   (s < m_path.size() && m_path[s] != g_chPathSeparator && Matches(p, s + 1));
         }
-        if (s >= path.size())
+        if (s >= m_path.size())
             return false;
-        if (ch == '?') {
-            if (path[s] == g_chPathSeparator)
-                return false;
-            ++p;
-            ++s;
-            continue;
-        }
+        if (ch == '?')
+            return m_path[s] != g_chPathSeparator && Matches(p + 1, s + 1);
         if (ch == '[') {
             std::size_t nEnd = 0;
-            const bool bMatched = MatchSet(pattern, p + 1, path[s], nEnd);
-            if (nEnd != 0) {
-                if (!bMatched)
-                    return false;
-                p = nEnd;
-                ++s;
-                continue;
-            }
+            const bool bMatched = MatchSet(m_pattern, p + 1, m_path[s], nEnd);
+            if (nEnd != 0)
+                return bMatched && Matches(nEnd, s + 1);
             // An unclosed "[" is a plain byte.
         }
-        if (ch == '\\' && p + 1 < pattern.size())
-            ++p;
-        if (pattern[p] != path[s])
-            return false;
-        ++p;
-        ++s;
+        std::size_t nLiteral = p;
+        if (ch == '\\' && p + 1 < m_pattern.size())
+            ++nLiteral;
+        return m_pattern[nLiteral] == m_path[s] && Matches(nLiteral + 1, s + 1);
     }
-    return s == path.size();
+
+    std::string_view m_pattern;
+    std::string_view m_path;
+    // 0 not yet known, else MATCHES or FAILS, for each (p, s).
+    std::vector<std::uint8_t> m_known;
+};
+
+bool Match(std::string_view pattern, std::string_view path) {
+    CGlobMatcher matcher(pattern, path);
+    return matcher.Matches(0, 0);
 }
 
 } // namespace
@@ -105,4 +116,33 @@ bool GlobMatchesPathOrFolder(std::string_view pattern, std::string_view path) {
         if (path[i] == g_chPathSeparator && Match(pattern, path.substr(0, i)))
             return true;
     return false;
+}
+
+EExcludePattern NormalizeExcludePattern(const std::string& strPattern, std::string& strNormalized) {
+    std::string_view rest(strPattern);
+    if (!rest.empty() && rest.front() == g_chPathSeparator)
+        return EExcludePattern::Absolute;
+    // "./dir" and "dir/" name the folder "dir", as a shell user means them.
+    while (rest.size() >= 2 && rest[0] == '.' && rest[1] == g_chPathSeparator) {
+        rest.remove_prefix(2);
+        while (!rest.empty() && rest.front() == g_chPathSeparator)
+            rest.remove_prefix(1);
+    }
+    while (rest.size() > 1 && rest.back() == g_chPathSeparator && rest[rest.size() - 2] != '\\')
+        rest.remove_suffix(1);
+    // Relative paths have no "." or ".." component, so a pattern with one never matches.
+    std::size_t nStart = 0;
+    while (nStart <= rest.size()) {
+        std::size_t nEnd = rest.find(g_chPathSeparator, nStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = rest.size();
+        const std::string_view part = rest.substr(nStart, nEnd - nStart);
+        if (part == ".." || part == ".")
+            return EExcludePattern::DotComponent;
+        nStart = nEnd + 1;
+    }
+    if (rest.empty() || rest == "/")
+        return EExcludePattern::Empty;
+    strNormalized.assign(rest);
+    return EExcludePattern::Usable;
 }

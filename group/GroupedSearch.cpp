@@ -799,7 +799,7 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
                 progress.nListed.fetch_add(1);
         } else {
             WalkTree(root.strPath, inputs.bRecursive, progress.bStop, progress.nListed, files,
-                     inputs.fnFilter);
+                     inputs.fnFilter, &inputs.exclusions);
         }
     }
     progress.bWalkDone = true;
@@ -815,6 +815,8 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         progress.fnWalked(taking.size(), [&](std::size_t i) { return files.Path(taking[i]); });
     }
     CGroupedResult result;
+    result.leftOutFolders = files.LeftOutFolders();
+    result.unlistedFolders = files.UnlistedFolders();
     if (run.Stopped())
         return result;
 

@@ -70,6 +70,9 @@ struct CGroupedResult {
     std::size_t nUnreadable = 0;
     // Some work ran out of memory: families it had to decide may be missing.
     bool bIncomplete = false;
+    // Folders the walks left out (the program's own output) and folders they could not list.
+    std::vector<CString> leftOutFolders;
+    std::vector<CString> unlistedFolders;
 };
 
 // What one search looks at: folders and files named directly, walked in the order given, and
@@ -84,6 +87,8 @@ struct CSearchInputs {
     bool bRecursive = false;
     // Empty: every file takes part.
     WalkFilter fnFilter;
+    // Folders no walk enters.
+    CWalkExclusions exclusions;
 };
 
 // Runs the whole search over several folders and files: one walk after another, in the order

@@ -6,6 +6,7 @@
 #include "platform/ResourceLimits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
@@ -62,12 +63,15 @@ struct CWalkNode {
 class CParallelWalk {
 public:
     CParallelWalk(const CFileDescriptor& root, bool bRecursive, const std::atomic<bool>& bStop,
-                  std::atomic<std::int64_t>& nListed)
+                  std::atomic<std::int64_t>& nListed, const CWalkExclusions* pExclusions)
         : m_root(root), m_bRecursive(bRecursive), m_bStop(bStop), m_nListed(nListed),
-          m_nFolderBudget(FolderBudget()) {}
+          m_pExclusions(pExclusions), m_nFolderBudget(FolderBudget()) {}
 
     // Whether a folder could not be read whole for want of memory.
     bool Incomplete() const { return m_bIncomplete.load(); }
+    // The folders left out and those that could not be listed, once the walk has ended.
+    std::vector<CString>& LeftOut() { return m_leftOut; }
+    std::vector<CString>& Unlisted() { return m_unlisted; }
 
     // Reads the tree under pRoot on this thread and, as folders wait to be read, on up to
     // ReadThreadCount in all: reading a folder waits on the storage when it is not cached.
@@ -145,14 +149,28 @@ private:
         CFileDescriptor fd = bRoot || node.fdParent < 0
                                  ? OpenFolderBeneath(m_root.Get(), node.strRelative)
                                  : OpenSubfolder(node.fdParent, node.strName);
-        if (!fd)
+        if (!fd) {
+            // A folder that is gone or was swapped for something else has nothing to list;
+            // one that is there but cannot be opened (permissions, a failing disk) is a
+            // folder whose duplicates the search cannot know.
+            const int nError = errno;
+            if (nError != ENOENT && nError != ENOTDIR && nError != ELOOP) {
+                std::lock_guard lock(m_mutex);
+                m_unlisted.push_back(node.strPath);
+            }
             return;
+        }
         CFileIdentity opened;
         if (!bRoot &&
             (!FileIdentityOfDescriptor(fd.Get(), opened) || !opened.SameFileAs(node.identity)))
             return; // no longer the folder its parent listed
         std::vector<CFolderEntry> folderEntries;
         ReadFolderEntries(fd.Get(), folderEntries);
+        if (!bRoot && m_pExclusions && m_pExclusions->ExcludesListed(folderEntries)) {
+            std::lock_guard lock(m_mutex);
+            m_leftOut.push_back(node.strPath);
+            return;
+        }
         if (m_nFoldersKept.fetch_add(1) < m_nFolderBudget)
             node.fdKept = std::move(fd);
         for (const CFolderEntry& folderEntry : folderEntries) {
@@ -167,6 +185,12 @@ private:
             entry.identity = folderEntry.identity;
             entry.nChangedNs = folderEntry.nChangedNs;
             node.names.append(strName);
+            if (kind == EntryKind::Directory && m_pExclusions &&
+                m_pExclusions->Excludes(node.strName, strName, folderEntry.identity)) {
+                std::lock_guard lock(m_mutex);
+                m_leftOut.push_back(JoinPath(node.strPath, strName));
+                continue;
+            }
             if (kind == EntryKind::Directory) {
                 entry.pChild = std::make_unique<CWalkNode>();
                 CWalkNode& child = *entry.pChild;
@@ -188,6 +212,7 @@ private:
     const bool m_bRecursive;
     const std::atomic<bool>& m_bStop;
     std::atomic<std::int64_t>& m_nListed;
+    const CWalkExclusions* const m_pExclusions;
     const std::size_t m_nFolderBudget;
     std::atomic<std::size_t> m_nFoldersKept{0};
     std::atomic<bool> m_bIncomplete{false};
@@ -195,6 +220,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cvChanged;
     std::vector<CWalkNode*> m_queue;
+    std::vector<CString> m_leftOut;
+    std::vector<CString> m_unlisted;
     // Folders queued or being read.
     std::size_t m_nPending = 0;
     // Threads reading folders besides the calling one, those not reading a folder now (the
@@ -205,8 +232,9 @@ private:
 };
 
 // Lays the nodes out depth first into files, freeing each node once it is laid out. Kept
-// descriptors pass to files.
-void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFilter& fnFilter) {
+// descriptors pass to files. A stop request ends the filtering at once.
+void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFilter& fnFilter,
+             const std::atomic<bool>& bStop) {
     struct Frame {
         std::unique_ptr<CWalkNode> pNode;
         std::size_t nNext = 0;
@@ -235,6 +263,8 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFi
         const std::string_view strName =
             std::string_view(node.names).substr(entry.nNameOffset, entry.nNameLength);
         if (fnFilter) {
+            if (bStop.load(std::memory_order_relaxed))
+                break;
             CString strRelative = node.strRelative;
             if (!strRelative.empty())
                 strRelative += g_chPathSeparator;
@@ -264,6 +294,14 @@ CFileRef CWalkedFiles::Ref(std::size_t i) const {
     if (!folder.fd)
         return CFileRef{AT_FDCWD, Path(i)};
     return CFileRef{folder.fd.Get(), CString(file.Name())};
+}
+
+void CWalkedFiles::NoteFolders(std::vector<CString> leftOut, std::vector<CString> unlisted) {
+    // Reading threads met them in any order; the walk's own order is by path.
+    std::sort(leftOut.begin(), leftOut.end());
+    std::sort(unlisted.begin(), unlisted.end());
+    m_leftOut.insert(m_leftOut.end(), leftOut.begin(), leftOut.end());
+    m_unlisted.insert(m_unlisted.end(), unlisted.begin(), unlisted.end());
 }
 
 std::uint32_t CWalkedFiles::AddFolder(CString strPath, CFileDescriptor fdFolder) {
@@ -296,7 +334,8 @@ char* CWalkedFiles::Allocate(std::size_t nBytes) {
 }
 
 void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
-              std::atomic<std::int64_t>& nListed, CWalkedFiles& files, const WalkFilter& fnFilter) {
+              std::atomic<std::int64_t>& nListed, CWalkedFiles& files, const WalkFilter& fnFilter,
+              const CWalkExclusions* pExclusions) {
     // The root stays open for the whole walk: folders past the descriptor budget are opened
     // below it.
     const CFileDescriptor root = OpenWalkRoot(strFolder);
@@ -305,11 +344,12 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     auto pRoot = std::make_unique<CWalkNode>();
     // Full paths begin with the folder made absolute, exactly as the search worker's do.
     pRoot->strPath = MakeAbsolutePath(strFolder);
-    CParallelWalk walk(root, bRecursive, bStop, nListed);
+    CParallelWalk walk(root, bRecursive, bStop, nListed, pExclusions);
     walk.Run(pRoot.get());
     if (walk.Incomplete())
         files.MarkIncomplete();
-    Flatten(std::move(pRoot), files, fnFilter);
+    files.NoteFolders(std::move(walk.LeftOut()), std::move(walk.Unlisted()));
+    Flatten(std::move(pRoot), files, fnFilter, bStop);
 }
 
 bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "group/FileContent.h"
+#include "group/WalkExclusions.h"
 #include "platform/ByteString.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
@@ -64,6 +65,11 @@ public:
     // Notes that the walk could not read every folder whole (out of memory).
     void MarkIncomplete() { m_bIncomplete = true; }
     bool IsIncomplete() const { return m_bIncomplete; }
+    // Notes the folders a walk left out (the program's own output) and those it could not
+    // list (each in the order met, sorted by path within one walk).
+    void NoteFolders(std::vector<CString> leftOut, std::vector<CString> unlisted);
+    const std::vector<CString>& LeftOutFolders() const { return m_leftOut; }
+    const std::vector<CString>& UnlistedFolders() const { return m_unlisted; }
 
 private:
     struct CFolder {
@@ -78,6 +84,8 @@ private:
     std::size_t m_nBlockUsed = 0;
     std::size_t m_nBlockSize = 0;
     bool m_bIncomplete = false;
+    std::vector<CString> m_leftOut;
+    std::vector<CString> m_unlisted;
 };
 
 // Decides whether a walked file takes part: its path relative to the walked folder (names
@@ -88,9 +96,10 @@ using WalkFilter = std::function<bool(std::string_view strRelative, const CFileI
 // threads as they wait to be read, with each file's size and identity asked without following
 // links. Ends early, with what it has, when bStop is set; nListed counts the files as they are
 // found.
+// Subfolders that pExclusions names are left out, and noted in files.
 void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>& bStop,
               std::atomic<std::int64_t>& nListed, CWalkedFiles& files,
-              const WalkFilter& fnFilter = {});
+              const WalkFilter& fnFilter = {}, const CWalkExclusions* pExclusions = nullptr);
 // Appends one file named directly, as the walk would have found it (a regular file, its link
 // not followed); the filter sees its name. False when the path names no regular file or the
 // filter leaves it out.

@@ -11,8 +11,22 @@ int LinkEntryAt(int nFolder, const CString& strName, int nNewFolder, const CStri
 // Renames strFrom over strTo, both in nFolder: strTo is replaced in one step, so the name
 // always names either the old or the new file.
 int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo);
+// Whether a rename failed with nError because the file system lacks the flag asked for
+// (RENAME_NOREPLACE, RENAME_EXCHANGE: FUSE, some network file systems), not because of the
+// files.
+bool RenameFlagUnsupported(int nError);
+// Renames strFrom to strTo, both in nFolder, never replacing an entry (EEXIST when strTo is
+// taken). Where the file system cannot rename without replacing, strTo is first checked to be
+// free and the rename made plainly: only a name made in between, in the same folder, could
+// then be replaced.
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo);
+// Swaps the entries strFirst and strSecond of nFolder in one step. EINVAL (or EOPNOTSUPP,
+// ENOSYS) where the file system cannot.
+int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond);
 // Removes the entry strName of nFolder (a file, never a folder).
 int UnlinkEntryAt(int nFolder, const CString& strName);
+// Makes a new file holding strText (EEXIST when the name is taken: nothing is replaced).
+int WriteNewFile(const CString& strPath, const CString& strText);
 // Makes the folder and every missing folder above it (as "mkdir -p"); an existing folder is
 // fine.
 int MakeFolderPath(const CString& strFolder);

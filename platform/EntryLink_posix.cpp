@@ -1,4 +1,5 @@
 #include "platform/EntryLink.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathSeparator.h"
 
 #include <cerrno>
@@ -18,6 +19,29 @@ int LinkEntryAt(int nFolder, const CString& strName, int nNewFolder, const CStri
 
 int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo) {
     return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
+}
+
+bool RenameFlagUnsupported(int nError) {
+    return nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
+}
+
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo) {
+    if (renameat2(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!RenameFlagUnsupported(errno))
+        return errno;
+    struct stat st {};
+    if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
+}
+
+int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond) {
+    return renameat2(nFolder, strFirst.c_str(), nFolder, strSecond.c_str(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
 }
 
 int UnlinkEntryAt(int nFolder, const CString& strName) {
@@ -41,4 +65,21 @@ int MakeFolderPath(const CString& strFolder) {
     if (mkdir(strFolder.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST)
         return errno;
     return 0;
+}
+
+int WriteNewFile(const CString& strPath, const CString& strText) {
+    CFileDescriptor file(
+        open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file)
+        return errno;
+    for (std::size_t nDone = 0; nDone < strText.size();) {
+        const ssize_t nWritten = write(file.Get(), strText.data() + nDone, strText.size() - nDone);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        nDone += static_cast<std::size_t>(nWritten);
+    }
+    return file.CloseChecked();
 }

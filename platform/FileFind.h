@@ -44,6 +44,8 @@ public:
     CString GetFilePath() const;
     // The entry's identity as the folder was read (unknown unless it is a file or a folder).
     const CFileIdentity& GetIdentity() const { return Current().identity; }
+    // The entries of the folder, as read when the enumeration started.
+    const std::vector<CFolderEntry>& Entries() const { return m_entries; }
 
 private:
     const CFolderEntry& Current() const;

@@ -30,6 +30,8 @@ struct CFileIdentity {
 // The identity of what the path names, without following a link in its last component.
 // False, with errno set, when nothing can be asked about it.
 bool FileIdentityOf(const CString& strPath, CFileIdentity& identity);
+// The identity of what the path leads to, every link on it followed (a folder the user named).
+bool FileIdentityFollowingLinks(const CString& strPath, CFileIdentity& identity);
 // The identity of an open descriptor.
 bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity);
 // The identity of pszName in the open folder nDirFd, without following a link, and its file
@@ -45,6 +47,9 @@ public:
     // True when the file had not been met before (it is now).
     bool Insert(const CFileIdentity& identity) {
         return m_seen.insert(Key{identity.nDevice, identity.nInode}).second;
+    }
+    bool Contains(const CFileIdentity& identity) const {
+        return m_seen.count(Key{identity.nDevice, identity.nInode}) != 0;
     }
     void Clear() { m_seen.clear(); }
 

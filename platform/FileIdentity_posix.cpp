@@ -25,6 +25,14 @@ bool FileIdentityOf(const CString& strPath, CFileIdentity& identity) {
     return true;
 }
 
+bool FileIdentityFollowingLinks(const CString& strPath, CFileIdentity& identity) {
+    struct stat st {};
+    if (strPath.empty() || stat(strPath.c_str(), &st) != 0)
+        return false;
+    identity = IdentityFromStat(st);
+    return true;
+}
+
 bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity) {
     struct stat st {};
     if (fstat(fd, &st) != 0)

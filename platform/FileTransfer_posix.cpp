@@ -1,3 +1,4 @@
+#include "platform/EntryLink.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileTransfer.h"
 #include "platform/PathSeparator.h"
@@ -250,7 +251,7 @@ int MoveEntryNoReplace(int nSourceFolder, const CString& strSourceName, int nTar
     if (renameat2(nSourceFolder, pszSource, nTargetFolder, pszTarget, RENAME_NOREPLACE) == 0)
         return 0;
     int nError = errno;
-    if (nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP) {
+    if (RenameFlagUnsupported(nError)) {
         // The file system cannot rename without replacing: a second name, then drop the first.
         if (linkat(nSourceFolder, pszSource, nTargetFolder, pszTarget, 0) == 0) {
             if (unlinkat(nSourceFolder, pszSource, 0) == 0)

@@ -19,3 +19,5 @@ enum class EPathKind {
 int PathKindOf(const CString& strPath, EPathKind& kind);
 // Whether the folder can be listed: 0, or the errno of the failure.
 int CanListFolder(const CString& strFolder);
+// Whether the file can be opened for reading: 0, or the errno of the failure.
+int CanReadFile(const CString& strPath);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool PathFileExists(const CString& strPath) {
     struct stat st {};
@@ -32,5 +34,14 @@ int CanListFolder(const CString& strFolder) {
     if (!pDir)
         return errno;
     closedir(pDir);
+    return 0;
+}
+
+int CanReadFile(const CString& strPath) {
+    // Never blocks on a FIFO or takes a terminal; the descriptor is closed at once.
+    const int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    close(fd);
     return 0;
 }

@@ -8,3 +8,5 @@ void UseOneHeapForAllThreads();
 bool StandardErrorIsTerminal();
 // CPU time the calling thread has used so far, in seconds.
 double ThreadCpuSeconds();
+// The user the program acts as (the owner of its trash folders).
+unsigned EffectiveUserId();

@@ -18,3 +18,7 @@ double ThreadCpuSeconds() {
         return 0;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+unsigned EffectiveUserId() {
+    return static_cast<unsigned>(geteuid());
+}

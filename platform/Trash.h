@@ -32,6 +32,10 @@ struct CTrashedFile {
 // failure the file stays where it was and no info file is left behind.
 int TrashEntry(const CResolvedPath& entry, const CString& strPath, const CString& strHomeTrash,
                CTrashedFile* pTrashed = nullptr);
+// The same for the entry strEntryName of the open folder nFolder, which may be a private name
+// the file was set aside under: its name in the trash comes from strPath, its original path.
+int TrashEntryAt(int nFolder, const CString& strEntryName, const CString& strPath,
+                 const CString& strHomeTrash, CTrashedFile* pTrashed = nullptr);
 
 // Percent-escapes a path's bytes for the info file's Path key: everything but letters, digits,
 // "-_.!~*'()" and the separator.

@@ -1,6 +1,8 @@
+#include "platform/EntryLink.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileFind.h"
 #include "platform/PathSeparator.h"
+#include "platform/RealPath.h"
 #include "platform/ResolvedPath.h"
 #include "platform/Trash.h"
 
@@ -40,23 +42,6 @@ int MountKeyAt(int nFolder, const char* pszName, int nFlags, CMountKey& key) {
     return 0;
 }
 
-// The path made absolute against the working folder, with "." and empty components dropped
-// and ".." taken lexically (the path was resolved without links, so that is what it means).
-CString AbsolutePath(const CString& strPath) {
-    const CString strFull = MakeAbsolutePath(strPath);
-    CString strResult;
-    for (const CString& strPart : PathComponents(strFull)) {
-        if (strPart == "..") {
-            const std::size_t nLast = strResult.rfind(g_chPathSeparator);
-            strResult.erase(nLast == CString::npos ? 0 : nLast);
-            continue;
-        }
-        strResult += g_chPathSeparator;
-        strResult += strPart;
-    }
-    return strResult.empty() ? CString(1, g_chPathSeparator) : strResult;
-}
-
 CString ParentOf(const CString& strAbsolute) {
     const std::size_t nSlash = strAbsolute.rfind(g_chPathSeparator);
     return nSlash == 0 || nSlash == CString::npos ? CString(1, g_chPathSeparator)
@@ -79,11 +64,16 @@ int FindTopFolder(const CString& strFolder, const CMountKey& mount, CString& str
     return 0;
 }
 
-// Opens the folder strName in nParent, making it first when it is missing. A link, or anything
-// but a folder, is refused; so is a folder of another user where bOwnOnly asks for our own.
-int OpenOrMakeFolder(int nParent, const char* pszName, bool bOwnOnly, CFileDescriptor& fd) {
-    if (mkdirat(nParent, pszName, TRASH_FOLDER_MODE) != 0 && errno != EEXIST)
+// Opens the folder strName in nParent, making it first when it is missing (pbMade: whether it
+// was made). A link, or anything but a folder, is refused; so is a folder of another user
+// where bOwnOnly asks for our own.
+int OpenOrMakeFolder(int nParent, const char* pszName, bool bOwnOnly, CFileDescriptor& fd,
+                     bool* pbMade = nullptr) {
+    const bool bMade = mkdirat(nParent, pszName, TRASH_FOLDER_MODE) == 0;
+    if (!bMade && errno != EEXIST)
         return errno;
+    if (pbMade)
+        *pbMade = bMade;
     CFileDescriptor folder(openat(nParent, pszName, FOLDER_FLAGS));
     if (!folder)
         return errno == ENOTDIR ? ELOOP : errno;
@@ -123,8 +113,11 @@ int OpenOrMakeFolderPath(const CString& strFolder, CFileDescriptor& fd) {
     return 0;
 }
 
-// The trash folder at the top of a mount other than the home trash's.
-int OpenTopFolderTrash(const CString& strTop, CFileDescriptor& fd, CString& strTrashFolder) {
+// The trash folder at the top of a mount other than the home trash's; bMade tells whether
+// $topdir/.Trash-$uid was made for it.
+int OpenTopFolderTrash(const CString& strTop, CFileDescriptor& fd, CString& strTrashFolder,
+                       bool& bMade) {
+    bMade = false;
     CFileDescriptor top(open(strTop.c_str(), FOLDER_FLAGS));
     if (!top)
         return errno;
@@ -143,7 +136,7 @@ int OpenTopFolderTrash(const CString& strTop, CFileDescriptor& fd, CString& strT
         }
     }
     const CString strName = ".Trash-" + strUid;
-    if (const int nError = OpenOrMakeFolder(top.Get(), strName.c_str(), true, fd))
+    if (const int nError = OpenOrMakeFolder(top.Get(), strName.c_str(), true, fd, &bMade))
         return nError;
     strTrashFolder = JoinPath(strTop, strName);
     return 0;
@@ -199,21 +192,37 @@ int WriteAll(int fd, const CString& strText) {
     return 0;
 }
 
-// Moves the entry into files/ of the trash folder, its info file first.
-int MoveIntoTrash(const CResolvedPath& entry, int nTrash, const CString& strRecordedPath,
-                  CString& strTrashedName) {
-    CFileDescriptor files;
-    CFileDescriptor info;
-    if (const int nError = OpenOrMakeFolder(nTrash, "files", false, files))
-        return nError;
-    if (const int nError = OpenOrMakeFolder(nTrash, "info", false, info))
-        return nError;
+// Renames the entry into files/ under a name its info file has claimed, never replacing one.
+// Where the file system cannot rename without replacing (FUSE), a second name is made and the
+// first removed.
+int RenameIntoTrash(int nFolder, const char* pszEntry, int nFiles, const char* pszName) {
+    if (renameat2(nFolder, pszEntry, nFiles, pszName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!RenameFlagUnsupported(errno))
+        return errno;
+    if (linkat(nFolder, pszEntry, nFiles, pszName, 0) != 0)
+        return errno;
+    if (unlinkat(nFolder, pszEntry, 0) == 0)
+        return 0;
+    // The file must stand in one place only: drop the new name again.
+    const int nError = errno;
+    unlinkat(nFiles, pszName, 0);
+    return nError;
+}
+
+// Claims a name in info/ for the file (its info file, made exclusively), then moves the entry
+// to that name in files/.
+int MoveIntoTrashFolders(int nFolder, const CString& strEntry, int nFiles, int nInfo,
+                         const CString& strRecordedPath, CString& strTrashedName) {
+    CString strFolderPart;
+    CString strTrashName;
+    SplitPath(strRecordedPath, strFolderPart, strTrashName);
     const CString strInfo = "[Trash Info]\nPath=" + EscapeTrashPath(strRecordedPath) +
                             "\nDeletionDate=" + DeletionDateNow() + "\n";
     for (int nNumber = 1; nNumber <= MAX_NAME_NUMBER; ++nNumber) {
-        const CString strName = NumberedName(entry.Name(), nNumber);
+        const CString strName = NumberedName(strTrashName, nNumber);
         const CString strInfoName = strName + CString(INFO_SUFFIX);
-        CFileDescriptor infoFile(openat(info.Get(), strInfoName.c_str(),
+        CFileDescriptor infoFile(openat(nInfo, strInfoName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                         0600));
         if (!infoFile) {
@@ -224,20 +233,42 @@ int MoveIntoTrash(const CResolvedPath& entry, int nTrash, const CString& strReco
         int nError = WriteAll(infoFile.Get(), strInfo);
         if (nError == 0)
             nError = infoFile.CloseChecked();
-        if (nError == 0 && renameat2(entry.ParentFd(), entry.Name().c_str(), files.Get(),
-                                     strName.c_str(), RENAME_NOREPLACE) != 0)
-            nError = errno;
+        if (nError == 0)
+            nError = RenameIntoTrash(nFolder, strEntry.c_str(), nFiles, strName.c_str());
         if (nError == 0) {
             strTrashedName = strName;
             return 0;
         }
         // The info file is ours: it goes again, whatever happened.
-        unlinkat(info.Get(), strInfoName.c_str(), 0);
+        unlinkat(nInfo, strInfoName.c_str(), 0);
         // A file left in files/ without its info: that name is taken, try the next.
         if (nError != EEXIST)
             return nError;
     }
     return EEXIST;
+}
+
+// Moves the entry into files/ of the trash folder, its info file first. Folders of the trash
+// made for a move that then fails go again, so a refused move leaves no trace.
+int MoveIntoTrash(int nFolder, const CString& strEntry, int nTrash, const CString& strRecordedPath,
+                  CString& strTrashedName) {
+    CFileDescriptor files;
+    CFileDescriptor info;
+    bool bFilesMade = false;
+    bool bInfoMade = false;
+    int nError = OpenOrMakeFolder(nTrash, "files", false, files, &bFilesMade);
+    if (nError == 0)
+        nError = OpenOrMakeFolder(nTrash, "info", false, info, &bInfoMade);
+    if (nError == 0)
+        nError = MoveIntoTrashFolders(nFolder, strEntry, files.Get(), info.Get(), strRecordedPath,
+                                      strTrashedName);
+    if (nError != 0) {
+        if (bInfoMade)
+            unlinkat(nTrash, "info", AT_REMOVEDIR);
+        if (bFilesMade)
+            unlinkat(nTrash, "files", AT_REMOVEDIR);
+    }
+    return nError;
 }
 
 } // namespace
@@ -273,11 +304,17 @@ CString EscapeTrashPath(const CString& strPath) {
 
 int TrashEntry(const CResolvedPath& entry, const CString& strPath, const CString& strHomeTrash,
                CTrashedFile* pTrashed) {
+    return TrashEntryAt(entry.ParentFd(), entry.Name(), strPath, strHomeTrash, pTrashed);
+}
+
+int TrashEntryAt(int nFolder, const CString& strEntryName, const CString& strPath,
+                 const CString& strHomeTrash, CTrashedFile* pTrashed) {
     CMountKey fileMount;
     if (const int nError =
-            MountKeyAt(entry.ParentFd(), entry.Name().c_str(), AT_SYMLINK_NOFOLLOW, fileMount))
+            MountKeyAt(nFolder, strEntryName.c_str(), AT_SYMLINK_NOFOLLOW, fileMount))
         return nError;
-    const CString strAbsolute = AbsolutePath(strPath);
+    // The path was resolved without links, so its ".." components are what they say.
+    const CString strAbsolute = LexicalAbsolutePath(strPath);
     CString strTrashedName;
 
     // The home trash, when it is on the file's mount. A missing home trash is on the mount of
@@ -293,7 +330,8 @@ int TrashEntry(const CResolvedPath& entry, const CString& strPath, const CString
             CFileDescriptor home;
             if (const int nError = OpenOrMakeFolderPath(strHomeTrash, home))
                 return nError;
-            const int nError = MoveIntoTrash(entry, home.Get(), strAbsolute, strTrashedName);
+            const int nError =
+                MoveIntoTrash(nFolder, strEntryName, home.Get(), strAbsolute, strTrashedName);
             if (nError == 0) {
                 if (pTrashed)
                     *pTrashed = {strHomeTrash, strTrashedName};
@@ -310,12 +348,18 @@ int TrashEntry(const CResolvedPath& entry, const CString& strPath, const CString
         return nError;
     CFileDescriptor trash;
     CString strTrashFolder;
-    if (const int nError = OpenTopFolderTrash(strTop, trash, strTrashFolder))
+    bool bTrashMade = false;
+    if (const int nError = OpenTopFolderTrash(strTop, trash, strTrashFolder, bTrashMade))
         return nError;
     const CString strRelative =
         strTop.size() == 1 ? strAbsolute.substr(1) : strAbsolute.substr(strTop.size() + 1);
-    if (const int nError = MoveIntoTrash(entry, trash.Get(), strRelative, strTrashedName))
+    if (const int nError =
+            MoveIntoTrash(nFolder, strEntryName, trash.Get(), strRelative, strTrashedName)) {
+        // A trash folder made for this file alone goes again with it.
+        if (bTrashMade)
+            rmdir(strTrashFolder.c_str());
         return nError;
+    }
     if (pTrashed)
         *pTrashed = {strTrashFolder, strTrashedName};
     return 0;

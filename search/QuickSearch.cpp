@@ -3,6 +3,8 @@
 #include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "group/GroupedSearch.h"
+#include "platform/RealPath.h"
+#include "platform/Trash.h"
 #include "search/SearchEvents.h"
 
 #include <iostream>
@@ -41,6 +43,11 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
                 target.Post(std::move(found));
             }
         };
+        // From the real folder, leaving out the program's own output, as the worker does.
+        CSearchInputs inputs;
+        inputs.roots.push_back({RealPathOrAsGiven(pParams->strFolder), false});
+        inputs.bRecursive = pParams->bRecursive;
+        inputs.exclusions = CWalkExclusions::OwnOutput(HomeTrashPath());
         // The digest cache, opened for this search alone. The window has no place for its
         // warnings (a cache set aside, a home without room for one): they go to standard error.
         std::unique_ptr<CDigestCache> pCache;
@@ -48,8 +55,7 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
             pCache =
                 std::make_unique<CDigestCache>(pParams->strDigestCache, CDigestCache::ClockNowNs());
         const CGroupedResult result =
-            RunGroupedSearch(pParams->strFolder, pParams->bRecursive, CompareMethod, progress,
-                             pParams->bHardLinks, pCache.get());
+            RunGroupedSearch(inputs, CompareMethod, progress, pParams->bHardLinks, pCache.get());
         if (pCache)
             for (const std::string& strWarning : pCache->TakeWarnings())
                 std::cerr << "twinsift: Warning: " << strWarning << '\n';

@@ -1,7 +1,11 @@
 #include "search/SearchWorker.h"
 
 #include "engine/ReadStop.h"
+#include "group/WalkExclusions.h"
 #include "platform/FileFind.h"
+#include "platform/PathSeparator.h"
+#include "platform/RealPath.h"
+#include "platform/Trash.h"
 #include "search/SearchEvents.h"
 
 #include <new>
@@ -12,7 +16,9 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams) {
     auto pFinished = std::make_unique<CSearchMessage>(UWM_SEARCH_FINISHED);
     try {
         CSearchWorker worker(target, pParams->bHardLinks, pParams->pRemovals.get());
-        worker.Run(pParams->strFolder, pParams->bRecursive);
+        // The folder as the user typed it may pass through links or "..": the search and
+        // every path it reports start from the real folder.
+        worker.Run(RealPathOrAsGiven(pParams->strFolder), pParams->bRecursive);
     } catch (const std::bad_alloc&) {
         // Out of memory part-way: the search ends with what it has reported so far, and says
         // that it is incomplete.
@@ -21,6 +27,10 @@ unsigned SearchThreadProc(std::unique_ptr<SearchParams> pParams) {
     target.Post(std::move(pFinished));
     return 0;
 }
+
+CSearchWorker::CSearchWorker(CMessageTarget& target, bool bHardLinks, CRemovalNotices* pRemovals)
+    : m_target(target), m_bHardLinks(bHardLinks), m_pRemovals(pRemovals),
+      m_exclusions(CWalkExclusions::OwnOutput(HomeTrashPath())) {}
 
 void CSearchWorker::Run(const CString& strFolder, bool bRecursive) {
     // Comparisons on this thread ask the stop request while they read, so that Stop takes
@@ -59,15 +69,28 @@ void CSearchWorker::WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFil
         if (finder.IsDots())
             continue;
         if (finder.IsDirectory()) {
+            if (LeavesOut(finder))
+                continue;
             // The subfolder is read whole and its walk holds no descriptor of this one.
             CFileFind subfolder;
-            if (bRecursive && subfolder.FindSubfolder(finder))
+            if (bRecursive && subfolder.FindSubfolder(finder) &&
+                !m_exclusions.ExcludesListed(subfolder.Entries()))
                 WalkFolder(subfolder, bRecursive, fnFile);
         } else if (finder.IsFile()) {
             if (m_seen.Insert(finder.GetIdentity()) || m_bHardLinks)
                 fnFile(finder.GetFilePath(), finder.GetIdentity());
         }
     }
+}
+
+bool CSearchWorker::LeavesOut(const CFileFind& finder) const {
+    CString strFolder;
+    CString strName;
+    SplitPath(finder.GetFilePath(), strFolder, strName);
+    CString strParentFolder;
+    CString strParentName;
+    SplitPath(strFolder, strParentFolder, strParentName);
+    return m_exclusions.Excludes(strParentName, finder.GetFileName(), finder.GetIdentity());
 }
 
 int CSearchWorker::CountFiles(const CString& path, bool bRecursive) {

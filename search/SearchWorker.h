@@ -4,6 +4,7 @@
 // duplicate of the representative it equals.
 #pragma once
 
+#include "group/WalkExclusions.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 #include "search/MessageTarget.h"
@@ -26,9 +27,9 @@ class CFileFind;
 // bHardLinks asks to report it as a duplicate of its first path.
 class CSearchWorker {
 public:
+    // The walk leaves out the program's own output (the desktop trash folders).
     explicit CSearchWorker(CMessageTarget& target, bool bHardLinks = false,
-                           CRemovalNotices* pRemovals = nullptr)
-        : m_target(target), m_bHardLinks(bHardLinks), m_pRemovals(pRemovals) {}
+                           CRemovalNotices* pRemovals = nullptr);
 
     // Runs both passes and reports as SearchThreadProc says, except the final message. Throws
     // std::bad_alloc when memory runs out.
@@ -50,6 +51,8 @@ private:
     void WalkTree(const CString& path, bool bRecursive, FnFile& fnFile);
     template <typename FnFile>
     void WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFile);
+    // Whether the folder the finder's current entry names is one the walk leaves out.
+    bool LeavesOut(const CFileFind& finder) const;
 
     // Mends the index for the files removed since the last call; returns the generation of
     // removals it has taken in.
@@ -62,4 +65,5 @@ private:
     CRemovalNotices* m_pRemovals;
     CRepresentativeIndex m_index;
     CFileIdentitySet m_seen;
+    const CWalkExclusions m_exclusions;
 };

@@ -346,4 +346,108 @@ TEST(VerifiedReflink, ChecksBeforeTheKernelIsAsked) {
     }
 }
 
+// Each action of a file, for the tests of what happens between the last check and the act.
+struct CActCase {
+    const char* pszName;
+    std::function<CActionResult(CGroupFixture&)> fnAct;
+    // Where the action would put the file: its trash or target (none for delete and link).
+    const char* pszPlace;
+};
+
+const CActCase ACT_CASES[] = {
+    {"delete", [](CGroupFixture& f) { return VerifiedDelete(f.request); }, nullptr},
+    {"trash", [](CGroupFixture& f) { return VerifiedTrash(f.request, f.dir / "Trash"); }, "Trash"},
+    {"move",
+     [](CGroupFixture& f) { return VerifiedMove(f.request, f.dir / "dest/moved.txt", true); },
+     "dest"},
+    {"link", [](CGroupFixture& f) { return VerifiedLink(f.request); }, nullptr},
+};
+
+// Clears the hook when a test ends, whatever happens.
+struct CHookScope {
+    explicit CHookScope(std::function<void(const CString&)> fnHook) {
+        SetBeforeActHook(std::move(fnHook));
+    }
+    CHookScope(const CHookScope&) = delete;
+    CHookScope& operator=(const CHookScope&) = delete;
+    ~CHookScope() { SetBeforeActHook({}); }
+};
+
+TEST(VerifiedActions, AFileSwappedInAfterTheChecksIsNeverActedOn) {
+    // The checked file is moved away and a stranger of the same size takes its name between
+    // the last check and the act: the act finds out and leaves both alone.
+    for (const CActCase& c : ACT_CASES) {
+        SCOPED_TRACE(c.pszName);
+        CGroupFixture f;
+        const std::string strAway = f.dir / "tree/sub/away.txt";
+        const ino_t nKept = InodeOf(f.strKeep);
+        int nCalls = 0;
+        const CHookScope hook([&](const CString& strPath) {
+            ++nCalls;
+            EXPECT_EQ(strPath, f.strDup);
+            ASSERT_EQ(rename(f.strDup.c_str(), strAway.c_str()), 0);
+            f.dir.WriteFile("tree/sub/dup.txt", "stranger!!");
+        });
+        const CActionResult result = c.fnAct(f);
+        EXPECT_EQ(nCalls, 1);
+        EXPECT_EQ(result.check, EActionCheck::FileChanged);
+        EXPECT_EQ(ReadFileBytes(f.strDup), "stranger!!");
+        EXPECT_EQ(ReadFileBytes(strAway), "same bytes");
+        EXPECT_EQ(InodeOf(f.strKeep), nKept);
+        // No private name is left behind, and nothing went to the trash or the target.
+        EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"away.txt", "dup.txt"}));
+        if (c.pszPlace) {
+            EXPECT_FALSE(Exists(f.dir / c.pszPlace));
+        }
+    }
+}
+
+TEST(VerifiedActions, TheCopyThatStaysTakenAwayBeforeTheActPutsTheFileBack) {
+    // Another run (keeping this file, removing the other) sets the copy that stays aside
+    // right after this run checked it: this run must find it gone and leave its file, so one
+    // copy remains whichever way the two runs interleave.
+    for (const CActCase& c : ACT_CASES) {
+        SCOPED_TRACE(c.pszName);
+        CGroupFixture f;
+        const std::string strAside = f.dir / "tree/.keep.txt.elsewhere";
+        const ino_t nDup = InodeOf(f.strDup);
+        const CHookScope hook(
+            [&](const CString&) { ASSERT_EQ(rename(f.strKeep.c_str(), strAside.c_str()), 0); });
+        const CActionResult result = c.fnAct(f);
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_EQ(InodeOf(f.strDup), nDup);
+        EXPECT_EQ(ReadFileBytes(f.strDup), "same bytes");
+        EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"dup.txt"}));
+        if (c.pszPlace) {
+            EXPECT_FALSE(Exists(f.dir / c.pszPlace));
+        }
+    }
+}
+
+TEST(VerifiedActions, AnActThatFailsAfterTheChecksPutsTheFileBack) {
+    // The trash and the move target are files, not folders: the file was already set aside
+    // when the act fails, and it must stand under its own name again.
+    const CActCase cases[] = {
+        {"trash", [](CGroupFixture& f) { return VerifiedTrash(f.request, f.dir / "Trash"); },
+         "Trash"},
+        {"move",
+         [](CGroupFixture& f) {
+             return VerifiedMove(f.request, f.dir / "dest/sub/moved.txt", true);
+         },
+         "dest"},
+    };
+    for (const CActCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CGroupFixture f;
+        f.dir.WriteFile(c.pszPlace, "not a folder");
+        const ino_t nDup = InodeOf(f.strDup);
+        const CActionResult result = c.fnAct(f);
+        EXPECT_EQ(result.check, EActionCheck::Passed);
+        EXPECT_NE(result.nError, 0);
+        EXPECT_EQ(InodeOf(f.strDup), nDup);
+        EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"dup.txt"}));
+        EXPECT_EQ(ReadFileBytes(f.dir / c.pszPlace), "not a folder");
+    }
+}
+
 } // namespace

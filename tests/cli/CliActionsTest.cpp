@@ -1,7 +1,7 @@
 // The actions of twinsift-cli: the built program on fixture trees, and the action runner
 // in-process where a file must change between the search and the action.
 #include "cli/ActionRunner.h"
-#include "cli/KeepRule.h"
+#include "actions/KeepRule.h"
 #include "engine/CompareMethod.h"
 #include "group/GroupedSearch.h"
 #include "tests/cli/CliTestSupport.h"

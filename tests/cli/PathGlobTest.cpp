@@ -1,6 +1,8 @@
 #include "cli/PathGlob.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -54,6 +56,76 @@ TEST(PathGlob, Patterns) {
         SCOPED_TRACE(std::string(c.pszPattern) + " ~ " + c.pszPath);
         EXPECT_EQ(GlobMatches(c.pszPattern, c.pszPath), c.bWhole);
         EXPECT_EQ(GlobMatchesPathOrFolder(c.pszPattern, c.pszPath), c.bOrFolder);
+    }
+}
+
+// Without "**", "*", "?" and sets stop at the separator as fnmatch's FNM_PATHNAME does: the
+// C library is the oracle for every pattern and path of a small grid.
+TEST(PathGlob, AgreesWithFnmatchWithoutDoubleStars) {
+    const char* const patterns[] = {"*",   "*.c",   "a*",    "a/*",   "*/b",  "?",     "??",
+                                    "a?c", "[ab]*", "[!a]*", "[a-c]", "*/*",  "a*b*",  "*a*a*",
+                                    "\\*", "a\\?",  "x[/]y", "[]]",   "[!]]", "*[0-9]"};
+    const char* const paths[] = {"",     "a",   "ab", "abc",   "a.c",   "b.c", "a/b",
+                                 "a/bc", "x/y", "*",  "a?",    "]",     "aab", "abab",
+                                 "a/a",  "7",   "z9", "a/b/c", "x/y/z", "ba"};
+    for (const char* pszPattern : patterns)
+        for (const char* pszPath : paths) {
+            SCOPED_TRACE(std::string(pszPattern) + " ~ " + pszPath);
+            EXPECT_EQ(GlobMatches(pszPattern, pszPath),
+                      fnmatch(pszPattern, pszPath, FNM_PATHNAME) == 0);
+        }
+}
+
+// Runs of "**/" cost time in proportion to the pattern times the path, not exponentially:
+// were it exponential, these would not end within the test's time limit.
+TEST(PathGlob, ManyDoubleStarsOverADeepPathEndQuickly) {
+    std::string strPath;
+    for (int i = 0; i < 60; ++i)
+        strPath += "d" + std::to_string(i) + "/";
+    strPath += "file";
+    std::string strPattern;
+    for (int i = 0; i < 24; ++i)
+        strPattern += "**/";
+    EXPECT_TRUE(GlobMatches(strPattern + "file", strPath));
+    EXPECT_FALSE(GlobMatches(strPattern + "nothing", strPath));
+    EXPECT_FALSE(GlobMatchesPathOrFolder(strPattern + "x*y*z*w", strPath));
+    EXPECT_TRUE(GlobMatchesPathOrFolder(strPattern + "d5?", strPath));
+}
+
+struct ExcludeCase {
+    const char* pszGiven;
+    EExcludePattern expected;
+    // The pattern matched, when it is usable.
+    const char* pszUsed;
+};
+
+TEST(PathGlob, ExcludePatternsMeanWhatAShellUserMeans) {
+    const ExcludeCase cases[] = {
+        {"keepme", EExcludePattern::Usable, "keepme"},
+        {"keepme/", EExcludePattern::Usable, "keepme"},
+        {"keepme//", EExcludePattern::Usable, "keepme"},
+        {"./keepme", EExcludePattern::Usable, "keepme"},
+        {"././keepme/", EExcludePattern::Usable, "keepme"},
+        {".//keepme", EExcludePattern::Usable, "keepme"},
+        {"**/*.tmp", EExcludePattern::Usable, "**/*.tmp"},
+        {".git", EExcludePattern::Usable, ".git"},
+        {"a/.b", EExcludePattern::Usable, "a/.b"},
+        {"/abs", EExcludePattern::Absolute, ""},
+        {"/", EExcludePattern::Absolute, ""},
+        {"..", EExcludePattern::DotComponent, ""},
+        {"../x", EExcludePattern::DotComponent, ""},
+        {"a/../b", EExcludePattern::DotComponent, ""},
+        {"a/./b", EExcludePattern::DotComponent, ""},
+        {".", EExcludePattern::DotComponent, ""},
+        {"./", EExcludePattern::Empty, ""},
+    };
+    for (const ExcludeCase& c : cases) {
+        SCOPED_TRACE(c.pszGiven);
+        std::string strUsed;
+        EXPECT_EQ(NormalizeExcludePattern(c.pszGiven, strUsed), c.expected);
+        if (c.expected == EExcludePattern::Usable) {
+            EXPECT_EQ(strUsed, c.pszUsed);
+        }
     }
 }
 

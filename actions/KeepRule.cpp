@@ -1,7 +1,11 @@
-#include "cli/KeepRule.h"
+#include "actions/KeepRule.h"
+
+#include "actions/PrivateName.h"
+#include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +26,11 @@ bool Better(EKeepRule rule, const CActionFile& a, const CActionFile& b) {
     return false;
 }
 
+std::string_view FileName(const CString& strPath) {
+    const std::size_t nSlash = strPath.rfind(g_chPathSeparator);
+    return std::string_view(strPath).substr(nSlash == CString::npos ? 0 : nSlash + 1);
+}
+
 // The identity the search recorded, or the file's identity now where it recorded none.
 CFileIdentity KnownIdentity(const CString& strPath, const CFileIdentity& recorded) {
     if (recorded.IsKnown())
@@ -34,8 +43,9 @@ CFileIdentity KnownIdentity(const CString& strPath, const CFileIdentity& recorde
 
 } // namespace
 
-std::vector<CPlannedGroup> PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
-                                      const std::function<bool(const CString&)>& fnIsReference) {
+std::vector<CPlannedGroup>
+PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
+           const std::function<bool(const CActionFile&)>& fnIsReference) {
     std::vector<CPlannedGroup> planned;
     planned.reserve(groups.Groups().size());
     for (const CDuplicateGroup& group : groups.Groups()) {
@@ -54,12 +64,20 @@ std::vector<CPlannedGroup> PlanGroups(const CDuplicateGroups& groups, EKeepRule 
         }
         bool bAnyReference = false;
         for (CPlannedFile& file : out.files) {
-            file.bReference = fnIsReference && fnIsReference(file.file.strPath);
+            file.bReference = fnIsReference && fnIsReference(file.file);
             bAnyReference = bAnyReference || file.bReference;
         }
+        // A name an action gave a file for a moment (left behind by a killed run) is never
+        // kept over a file of the user's.
+        bool bAnyUsers = false;
+        for (const CPlannedFile& file : out.files)
+            bAnyUsers = bAnyUsers || ((!bAnyReference || file.bReference) &&
+                                      !IsPrivateName(FileName(file.file.strPath)));
         std::size_t nKept = out.files.size();
         for (std::size_t i = 0; i < out.files.size(); ++i) {
             if (bAnyReference && !out.files[i].bReference)
+                continue;
+            if (bAnyUsers && IsPrivateName(FileName(out.files[i].file.strPath)))
                 continue;
             if (nKept == out.files.size() || Better(rule, out.files[i].file, out.files[nKept].file))
                 nKept = i;

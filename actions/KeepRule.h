@@ -3,11 +3,19 @@
 #pragma once
 
 #include "actions/VerifiedAction.h"
-#include "cli/CliOptions.h"
 #include "group/DuplicateGroups.h"
 
 #include <functional>
 #include <vector>
+
+// Which file of a group stays: it is written first and never acted on.
+enum class EKeepRule {
+    First,        // the first in walk order
+    Oldest,       // the earliest modification time
+    Newest,       // the latest modification time
+    ShortestPath, // the fewest bytes in its full path
+    LongestPath,  // the most bytes in its full path
+};
 
 struct CPlannedFile {
     CActionFile file;
@@ -25,7 +33,7 @@ struct CPlannedGroup {
 // Orders every group by the rule: the kept file is chosen among the group's reference files
 // when it has any, else among all; ties go to the first in walk order.
 std::vector<CPlannedGroup> PlanGroups(const CDuplicateGroups& groups, EKeepRule rule,
-                                      const std::function<bool(const CString&)>& fnIsReference);
+                                      const std::function<bool(const CActionFile&)>& fnIsReference);
 
 // The planned groups as groups to write, kept file first.
 CDuplicateGroups ToDuplicateGroups(const std::vector<CPlannedGroup>& planned);
