@@ -114,4 +114,27 @@ TEST(CliCache, WithoutAPlaceForTheCacheSearchesWithOneWarning) {
     EXPECT_NE(with.strErr.find("cannot be used"), std::string::npos) << with.strErr;
 }
 
+// The cache's folder is the program's own output: a search of a tree that holds it never
+// finds the cache file, not even beside a copy of it.
+TEST(CliCache, TheCacheFolderIsNeverSearched) {
+    CTempDir dir;
+    WriteTree(dir);
+    const char* pszOld = std::getenv("XDG_CACHE_HOME");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("XDG_CACHE_HOME", (dir / ".cache").c_str(), 1);
+    const CChildResult first = RunCliBinary({"-r", "-q", "-m", "md5", dir.Path()});
+    const std::string strCache = dir / ".cache/twinsift/digests.sqlite";
+    dir.WriteFile("copy-of-cache", ReadFileBytes(strCache));
+    const CChildResult again = RunCliBinary({"-r", "-q", "-m", "bytes", dir.Path()});
+    if (pszOld)
+        setenv("XDG_CACHE_HOME", strOld.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    ASSERT_EQ(first.nStatus, 0) << first.strErr;
+    ASSERT_EQ(again.nStatus, 0) << again.strErr;
+    EXPECT_FALSE(ReadFileBytes(strCache).empty());
+    EXPECT_EQ(again.strOut.find(".cache"), std::string::npos) << again.strOut;
+    EXPECT_EQ(Groups(again).size(), 3u);
+}
+
 } // namespace
