@@ -1,12 +1,10 @@
 #include "cache/DigestCache.h"
 
 #include "platform/EntryLink.h"
-#include "platform/HomeFolder.h"
 #include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -147,33 +145,11 @@ private:
 
 } // namespace
 
-void CCachedDigests::MergeFrom(const CCachedDigests& other) {
-    if (!nFirstBlock)
-        nFirstBlock = other.nFirstBlock;
-    if (!md5)
-        md5 = other.md5;
-    if (!nCrc)
-        nCrc = other.nCrc;
-}
-
 CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
     : m_strPath(strPath), m_nNowNs(nNowNs) {
     OpenOrRenew();
     if (IsOn())
         Prune();
-}
-
-CString CDigestCache::DefaultPath() {
-    const CString strCache = CacheHomeFolder();
-    if (strCache.empty())
-        return {};
-    return JoinPath(JoinPath(strCache, "twinsift"), FILE_NAME);
-}
-
-std::int64_t CDigestCache::ClockNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 std::int64_t CDigestCache::Today() const {
