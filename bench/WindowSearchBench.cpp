@@ -4,7 +4,8 @@
 //
 //   twinsift_windowbench FOLDER METHOD-BUTTON-ID [quick]
 //
-// With "quick", the window's Quick search runs instead of its ordinary search.
+// With "quick", the window's Quick search runs instead of its ordinary search, without the
+// digest cache.
 // Prints "window_seconds <s> longest_gap_ms <ms> duplicates <n> ui_cpu_seconds <s>", the last
 // being the CPU time the window's own thread spent from Start to the final box.
 //
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
     GetDlgItemAs<QLineEdit>(dlg, IDC_FOLDER)->setText(QFile::decodeName(argv[1]));
     GetDlgItemAs<QCheckBox>(dlg, IDC_SUBFOLDERS)->setChecked(true);
     GetDlgItemAs<QCheckBox>(dlg, IDC_QUICK_SEARCH)->setChecked(bQuick);
+    // Every run reads what it needs, as the command line's rows beside it do (--no-cache).
+    GetDlgItemAs<QCheckBox>(dlg, IDC_DIGEST_CACHE)->setChecked(false);
     GetDlgItemAs<QAbstractButton>(dlg, std::atoi(argv[2]))->click();
 
     qint64 nLastTick = 0;

@@ -1,12 +1,14 @@
 #include "cli/CliApp.h"
 
 #include "actions/KeepRule.h"
+#include "cache/DigestCache.h"
 #include "cli/ActionRunner.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"
 #include "engine/CompareMethod.h"
+#include "group/DigestLookup.h"
 #include "group/DuplicateGroups.h"
 #include "group/GroupOutput.h"
 #include "group/GroupedRun.h"
@@ -159,11 +161,26 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
 // Runs the grouped engine to its end or until Ctrl-C. Returns false when it failed for want
 // of memory; bStopped tells whether it was stopped.
 bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult& result,
-                CProgressLine& progress, bool& bStopped) {
+                CProgressLine& progress, bool& bStopped, std::ostream& err) {
+    // The digest cache's folder is the program's own output, like the trash.
+    ExcludeDigestCacheFolder(inputs.exclusions);
+    // The digest cache, for the methods that read files, unless it is not wanted.
+    std::unique_ptr<CDigestCache> pCache;
+    auto fnWarnings = [&pCache, &err] {
+        if (pCache)
+            for (const std::string& strWarning : pCache->TakeWarnings())
+                err << "Warning: " << strWarning << '\n';
+    };
+    if (!options.bNoCache && options.nMethod != METHOD_NAME) {
+        pCache = std::make_unique<CDigestCache>(
+            options.strCache.empty() ? CDigestCache::DefaultPath() : options.strCache,
+            CDigestCache::ClockNowNs());
+        fnWarnings();
+    }
     bStopped = false;
     bool bOk = true;
     {
-        CGroupedRunThread run(std::move(inputs), options.nMethod, options.bHardLinks);
+        CGroupedRunThread run(std::move(inputs), options.nMethod, options.bHardLinks, pCache.get());
         CGroupedProgress& shared = run.Progress();
         while (!run.WaitDone(POLL_INTERVAL)) {
             if (!bStopped && InterruptRequested()) {
@@ -183,6 +200,7 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
         result = std::move(run.Result());
     }
     progress.Clear();
+    fnWarnings();
     return bOk;
 }
 
@@ -256,7 +274,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return EXIT_STATUS_FAILURE;
         }
     } else if (!RunGrouped(options, MakeSearchInputs(options, roots, strHomeTrash), grouped,
-                           progress, bInterrupted)) {
+                           progress, bInterrupted, err)) {
         err << "twinsift-cli: the search failed for want of memory\n";
         return EXIT_STATUS_FAILURE;
     }

@@ -42,7 +42,7 @@ constexpr std::pair<const char*, EKeepRule> KEEP_RULES[] = {
 bool IsValueOption(const std::string& strName) {
     static const char* const VALUE_OPTIONS[] = {"--method",   "--engine",   "--reference",
                                                 "--min-size", "--max-size", "--exclude",
-                                                "--keep",     "--move-to"};
+                                                "--keep",     "--move-to",  "--cache"};
     for (const char* pszName : VALUE_OPTIONS)
         if (strName == pszName)
             return true;
@@ -210,6 +210,14 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
             result.strError = "option '--exclude' needs a pattern";
             return false;
         }
+        if (strName == "--cache") {
+            if (strValue.empty()) {
+                result.strError = "option '--cache' needs a file";
+                return false;
+            }
+            options.strCache = strValue;
+            return true;
+        }
         if (strName == "--keep") {
             if (!KeepRuleFromName(strValue, options.keep)) {
                 result.strError = "unknown keep rule '" + strValue + "'";
@@ -266,6 +274,8 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
             pFlag = &options.bNoHidden;
         else if (strName == "--dry-run")
             pFlag = &options.bDryRun;
+        else if (strName == "--no-cache")
+            pFlag = &options.bNoCache;
         else if (strName == "--help")
             pFlag = &bHelp;
         else if (strName == "--version")
@@ -378,6 +388,10 @@ std::string UsageText() {
            "                         never act on them (may be given again)\n"
            "      --stdin            also read folders and files from standard input,\n"
            "                         one a line (NUL-separated with -0)\n"
+           "      --no-cache         neither use nor update the digest cache: read\n"
+           "                         every file the method needs\n"
+           "      --cache FILE       keep the digest cache in FILE instead of\n"
+           "                         $XDG_CACHE_HOME/twinsift/digests.sqlite\n"
            "\n"
            "Filters (a file left out takes part in no group):\n"
            "      --min-size SIZE    leave out files smaller than SIZE bytes; SIZE may\n"

@@ -63,6 +63,10 @@ struct CCliOptions {
     // reported as a duplicate of its first name, and marked so; without it they are one file.
     bool bHardLinks = false;
     SearchEngine engine = SearchEngine::Grouped;
+    // --no-cache: the digest cache is neither read nor written. --cache FILE: the cache file
+    // to use instead of the one in the user's cache folder.
+    bool bNoCache = false;
+    CString strCache;
 };
 
 enum class ParseOutcome {

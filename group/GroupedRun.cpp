@@ -17,11 +17,12 @@ CGroupedRunThread::CGroupedRunThread(const CString& strFolder, bool bRecursive, 
                                      bool bHardLinks)
     : CGroupedRunThread(OneFolder(strFolder, bRecursive), nMethod, bHardLinks) {}
 
-CGroupedRunThread::CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks)
+CGroupedRunThread::CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks,
+                                     CDigestCache* pCache)
     : m_thread(
-          [this, inputs = std::move(inputs), nMethod, bHardLinks] {
+          [this, inputs = std::move(inputs), nMethod, bHardLinks, pCache] {
               try {
-                  m_result = RunGroupedSearch(inputs, nMethod, m_progress, bHardLinks);
+                  m_result = RunGroupedSearch(inputs, nMethod, m_progress, bHardLinks, pCache);
               } catch (const std::bad_alloc&) {
                   m_bFailed = true;
               }

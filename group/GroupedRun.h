@@ -14,7 +14,10 @@ class CGroupedRunThread {
 public:
     CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
                       bool bHardLinks = false);
-    CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks);
+    // pCache (may be null) must outlive the run; the run's thread alone uses it until the run
+    // has ended.
+    CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks,
+                      CDigestCache* pCache = nullptr);
     CGroupedRunThread(const CGroupedRunThread&) = delete;
     CGroupedRunThread& operator=(const CGroupedRunThread&) = delete;
 

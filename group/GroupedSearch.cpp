@@ -4,6 +4,7 @@
 #include "engine/CompareMethod.h"
 #include "engine/Crc32.h"
 #include "engine/Md5Lanes.h"
+#include "group/DigestLookup.h"
 #include "group/FileContent.h"
 #include "group/Md5Files.h"
 #include "group/ParallelFor.h"
@@ -38,6 +39,15 @@ constexpr std::size_t HASH_BLOCK = 256u << 10;
 
 // Files (indices into the walk) judged equal so far, in walk order.
 using Family = std::vector<std::size_t>;
+
+// Keys a reading stage need not read: fnCached gives the key of a file where it is known
+// already (from the digest cache), and fnComputed is told every key the stage read of a whole
+// file, on the engine's thread once the stage has ended. Either may be empty.
+template <typename Key>
+struct CKeySource {
+    std::function<bool(std::size_t nFile, Key& key)> fnCached;
+    std::function<void(std::size_t nFile, const Key& key)> fnComputed;
+};
 
 // How reading one family side by side ended.
 enum class ESideBySide {
@@ -74,8 +84,9 @@ class CGroupedRun {
 public:
     // Without bHardLinks, a file reached again by another path (same device and inode) takes
     // no part: one file is never its own duplicate, and its first path in walk order stands.
-    CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks)
-        : m_files(files), m_progress(progress), m_stop(ReadStopOf(progress)),
+    CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks,
+                CRunDigests& digests)
+        : m_files(files), m_progress(progress), m_digests(digests), m_stop(ReadStopOf(progress)),
           m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
           m_nThreads(ReadThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
         if (bHardLinks)
@@ -94,17 +105,26 @@ public:
     // per thread by fnState. The key is read from the first nKeyBytes of each file.
     template <typename Key, typename State, typename FnState, typename FnKey>
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                   FnKey&& fnKey, std::int64_t nKeyBytes = WHOLE_FILE);
+                                   FnKey&& fnKey, std::int64_t nKeyBytes = WHOLE_FILE,
+                                   const CKeySource<Key>& source = {});
     // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
     // positions of order (inode order) on the reading threads, setting outcome to 1 (read),
     // 2 (not readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach
     // before a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile,
-    // key).
+    // key). Files whose keys source knows are not read.
     template <typename Key, typename FnRead, typename FnReadOne>
     std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                    FnReadOne&& fnReadOne, std::int64_t nKeyBytes = WHOLE_FILE);
-    // Splits by MD5 digest, eight files at a time on each thread where the processor allows.
+                                    FnReadOne&& fnReadOne, std::int64_t nKeyBytes = WHOLE_FILE,
+                                    const CKeySource<Key>& source = {});
+    // Splits by MD5 digest, eight files at a time on each thread where the processor allows;
+    // digests the cache holds are not read again.
     std::vector<Family> SplitByMd5(const std::vector<Family>& families);
+    // Splits by CRC-32 (by CCrc32, as the comparison method computes it), likewise.
+    std::vector<Family> SplitByCrc(const std::vector<Family>& families);
+    // Splits families whose members all have cached digests of one kind by those digests:
+    // files whose digests differ differ. Files whose digests are equal are still to be
+    // compared byte by byte.
+    std::vector<Family> SplitByCachedDigests(const std::vector<Family>& families);
     // Splits families of same-size files by their whole contents, byte by byte.
     std::vector<Family> SplitByContent(const std::vector<Family>& families);
 
@@ -143,8 +163,12 @@ private:
     // that found no free descriptor.
     std::vector<Family> RetryWithFewerFiles(const std::vector<Family>& families);
 
+    // Looks up every file of the families in the digest cache.
+    void LookUpFamilies(const std::vector<Family>& families);
+
     const CWalkedFiles& m_files;
     CGroupedProgress& m_progress;
+    CRunDigests& m_digests;
     const CReadStop m_stop;
     // One flag per file, written only by the thread that reads that file.
     std::vector<char> m_unreadable;
@@ -240,19 +264,30 @@ std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
 
 template <typename Key, typename FnRead, typename FnReadOne>
 std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                             FnReadOne&& fnReadOne, std::int64_t nKeyBytes) {
+                                             FnReadOne&& fnReadOne, std::int64_t nKeyBytes,
+                                             const CKeySource<Key>& source) {
+    // The files to read, and those whose keys are known without reading.
     std::vector<std::size_t> order;
-    for (const Family& family : families)
-        order.insert(order.end(), family.begin(), family.end());
+    std::vector<std::pair<std::size_t, Key>> known;
+    for (const Family& family : families) {
+        for (const std::size_t nFile : family) {
+            Key key{};
+            if (source.fnCached && source.fnCached(nFile, key))
+                known.emplace_back(nFile, key);
+            else
+                order.push_back(nFile);
+        }
+    }
     std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
         return m_files[a].nInode < m_files[b].nInode;
     });
     m_progress.nToRead.fetch_add(static_cast<std::int64_t>(order.size()));
     StartStage(order, nKeyBytes);
 
-    // Per position in order: the key, and 0 not read (stopped), 1 read, 2 unreadable.
-    std::vector<Key> keys(order.size());
-    std::vector<char> outcome(order.size(), 0);
+    // Per position in order, then per known file after them: the key, and 0 not read
+    // (stopped), 1 read (or known), 2 unreadable.
+    std::vector<Key> keys(order.size() + known.size());
+    std::vector<char> outcome(keys.size(), 0);
     fnRead(order, keys, outcome);
     // Files that found no free descriptor, and those that no thread finished for want of
     // memory, now that the reading threads hold neither. A file that runs out of memory here
@@ -274,6 +309,14 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         posOf[order[i]] = i;
         if (outcome[i] == 2)
             m_unreadable[order[i]] = 1;
+        else if (outcome[i] == 1 && source.fnComputed)
+            source.fnComputed(order[i], keys[i]);
+    }
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const std::size_t nPos = order.size() + i;
+        posOf[known[i].first] = nPos;
+        keys[nPos] = known[i].second;
+        outcome[nPos] = 1;
     }
 
     std::vector<Family> result;
@@ -296,7 +339,8 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
 
 template <typename Key, typename State, typename FnState, typename FnKey>
 std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                            FnKey&& fnKey, std::int64_t nKeyBytes) {
+                                            FnKey&& fnKey, std::int64_t nKeyBytes,
+                                            const CKeySource<Key>& source) {
     return SplitByKeys<Key>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
@@ -328,16 +372,103 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
             State state = fnState();
             return fnKey(nFile, state, key);
         },
-        nKeyBytes);
+        nKeyBytes, source);
+}
+
+void CGroupedRun::LookUpFamilies(const std::vector<Family>& families) {
+    if (!m_digests.IsOn())
+        return;
+    std::vector<std::size_t> all;
+    for (const Family& family : families)
+        all.insert(all.end(), family.begin(), family.end());
+    m_digests.LookUp(all);
+}
+
+std::vector<Family> CGroupedRun::SplitByCrc(const std::vector<Family>& families) {
+    LookUpFamilies(families);
+    CKeySource<std::uint32_t> source;
+    if (m_digests.IsOn()) {
+        source.fnCached = [this](std::size_t nFile, std::uint32_t& crc) {
+            const CCachedDigests* pFound = m_digests.Found(nFile);
+            if (!pFound || !pFound->nCrc)
+                return false;
+            crc = *pFound->nCrc;
+            return true;
+        };
+        source.fnComputed = [this](std::size_t nFile, const std::uint32_t& crc) {
+            CCachedDigests digests;
+            digests.nCrc = crc;
+            m_digests.Computed(nFile, digests);
+        };
+    }
+    return SplitByKey<std::uint32_t, std::unique_ptr<CCrc32>>(
+        families,
+        [] {
+            auto pCrc = std::make_unique<CCrc32>();
+            pCrc->BuildTable();
+            return pCrc;
+        },
+        [this](std::size_t nFile, std::unique_ptr<CCrc32>& pCrc, std::uint32_t& crc) {
+            return FileCrc32(m_files.Ref(nFile), m_files[nFile].nSize, *pCrc, crc, m_stop);
+        },
+        WHOLE_FILE, source);
+}
+
+std::vector<Family> CGroupedRun::SplitByCachedDigests(const std::vector<Family>& families) {
+    if (!m_digests.IsOn())
+        return families;
+    LookUpFamilies(families);
+    std::vector<Family> result;
+    for (const Family& family : families) {
+        auto fnAll = [&](auto fnHas) {
+            return std::all_of(family.begin(), family.end(), [&](std::size_t nFile) {
+                const CCachedDigests* pFound = m_digests.Found(nFile);
+                return pFound && fnHas(*pFound);
+            });
+        };
+        if (fnAll([](const CCachedDigests& d) { return d.md5.has_value(); })) {
+            std::vector<std::pair<CMd5Digest, std::size_t>> keyed;
+            for (const std::size_t nFile : family)
+                keyed.emplace_back(*m_digests.Found(nFile)->md5, nFile);
+            for (Family& part : FamiliesOfEqualKeys(keyed))
+                result.push_back(std::move(part));
+        } else if (fnAll([](const CCachedDigests& d) { return d.nCrc.has_value(); })) {
+            std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+            for (const std::size_t nFile : family)
+                keyed.emplace_back(*m_digests.Found(nFile)->nCrc, nFile);
+            for (Family& part : FamiliesOfEqualKeys(keyed))
+                result.push_back(std::move(part));
+        } else {
+            result.push_back(family);
+        }
+    }
+    return result;
 }
 
 std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
+    LookUpFamilies(families);
+    CKeySource<CMd5Digest> source;
+    if (m_digests.IsOn()) {
+        source.fnCached = [this](std::size_t nFile, CMd5Digest& digest) {
+            const CCachedDigests* pFound = m_digests.Found(nFile);
+            if (!pFound || !pFound->md5)
+                return false;
+            digest = *pFound->md5;
+            return true;
+        };
+        source.fnComputed = [this](std::size_t nFile, const CMd5Digest& digest) {
+            CCachedDigests digests;
+            digests.md5 = digest;
+            m_digests.Computed(nFile, digests);
+        };
+    }
     if (!Md5LanesAvailable()) {
         return SplitByKey<CMd5Digest, CAlignedBuffer>(
             families, [] { return CAlignedBuffer(HASH_BLOCK); },
             [this](std::size_t nFile, CAlignedBuffer& buffer, CMd5Digest& digest) {
                 return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
-            });
+            },
+            WHOLE_FILE, source);
     }
     return SplitByKeys<CMd5Digest>(
         families,
@@ -360,7 +491,8 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
         [this](std::size_t nFile, CMd5Digest& digest) {
             CAlignedBuffer buffer(HASH_BLOCK);
             return FileMd5(m_files.Ref(nFile), m_files[nFile].nSize, buffer, digest, m_stop);
-        });
+        },
+        WHOLE_FILE, source);
 }
 
 ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Family>& result) {
@@ -540,7 +672,9 @@ std::vector<Family> CGroupedRun::RetryWithFewerFiles(const std::vector<Family>& 
     return decided;
 }
 
-std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& families) {
+std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& candidates) {
+    // Files whose cached digests differ are known to differ without reading them.
+    const std::vector<Family> families = SplitByCachedDigests(candidates);
     std::vector<Family> sideBySide;
     std::vector<Family> large;
     for (const Family& family : families)
@@ -647,15 +781,15 @@ CDuplicateGroups ToGroups(std::vector<Family> families, const CWalkedFiles& file
 } // namespace
 
 CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int nMethod,
-                                CGroupedProgress& progress, bool bHardLinks) {
+                                CGroupedProgress& progress, bool bHardLinks, CDigestCache* pCache) {
     CSearchInputs inputs;
     inputs.roots.push_back({strFolder, false});
     inputs.bRecursive = bRecursive;
-    return RunGroupedSearch(inputs, nMethod, progress, bHardLinks);
+    return RunGroupedSearch(inputs, nMethod, progress, bHardLinks, pCache);
 }
 
 CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
-                                CGroupedProgress& progress, bool bHardLinks) {
+                                CGroupedProgress& progress, bool bHardLinks, CDigestCache* pCache) {
     CWalkedFiles files;
     for (const CSearchInputs::CRoot& root : inputs.roots) {
         if (progress.bStop)
@@ -669,7 +803,8 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         }
     }
     progress.bWalkDone = true;
-    CGroupedRun run(files, progress, bHardLinks);
+    CRunDigests digests(pCache, files);
+    CGroupedRun run(files, progress, bHardLinks, digests);
     if (progress.fnWalked) {
         // The files that take part, as the search worker counts and lists them.
         std::vector<std::size_t> taking;
@@ -691,16 +826,7 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         families = run.ByName();
         break;
     case METHOD_SIZE_CRC:
-        families = run.SplitByKey<std::uint32_t, std::unique_ptr<CCrc32>>(
-            run.BySize(false),
-            [] {
-                auto pCrc = std::make_unique<CCrc32>();
-                pCrc->BuildTable();
-                return pCrc;
-            },
-            [&files, &run](std::size_t nFile, std::unique_ptr<CCrc32>& pCrc, std::uint32_t& crc) {
-                return FileCrc32(files.Ref(nFile), files[nFile].nSize, *pCrc, crc, run.Stop());
-            });
+        families = run.SplitByCrc(run.BySize(false));
         break;
     case METHOD_BYTES:
         families = run.SplitByContent(run.BySize(false));
@@ -717,6 +843,9 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         for (const Family& family : families)
             run.Report(family);
     result.groups = ToGroups(std::move(families), files);
+    // The digests of the files read whole, for the next run (after a stop too: each was read
+    // to its end).
+    digests.Flush();
     result.nUnreadable = run.UnreadableCount();
     result.bIncomplete = files.IsIncomplete();
     return result;

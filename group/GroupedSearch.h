@@ -20,6 +20,7 @@
 // create them (the walk position of their second file).
 #pragma once
 
+#include "cache/DigestCache.h"
 #include "group/DuplicateGroups.h"
 #include "group/TreeWalk.h"
 #include "platform/ByteString.h"
@@ -91,11 +92,17 @@ struct CSearchInputs {
 };
 
 // Runs the whole search over several folders and files: one walk after another, in the order
-// of the roots, and one grouping over all they found.
+// of the roots, and one grouping over all they found. With a cache (pCache, when on), the MD5
+// and CRC-32 methods take the digests it holds of unchanged files instead of reading them, the
+// byte method splits families whose cached digests differ before it compares them byte by
+// byte (equal digests are never taken for equal bytes), and the digests of files read whole
+// are stored at the end.
 CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
-                                CGroupedProgress& progress, bool bHardLinks = false);
+                                CGroupedProgress& progress, bool bHardLinks = false,
+                                CDigestCache* pCache = nullptr);
 // Runs the whole search. A file reached by several paths (hard links, a folder seen again
 // through a bind mount) takes part once, by its first path in walk order; with bHardLinks its
 // other paths take part too, as duplicates of it. May throw std::bad_alloc.
 CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int nMethod,
-                                CGroupedProgress& progress, bool bHardLinks = false);
+                                CGroupedProgress& progress, bool bHardLinks = false,
+                                CDigestCache* pCache = nullptr);

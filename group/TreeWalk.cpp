@@ -52,6 +52,7 @@ struct CWalkNode {
         std::uint32_t nNameOffset = 0;
         std::uint32_t nNameLength = 0;
         CFileIdentity identity;
+        std::int64_t nChangedNs = 0;
         // Set for a subfolder.
         std::unique_ptr<CWalkNode> pChild;
     };
@@ -182,6 +183,7 @@ private:
             entry.nNameOffset = static_cast<std::uint32_t>(node.names.size());
             entry.nNameLength = static_cast<std::uint32_t>(strName.size());
             entry.identity = folderEntry.identity;
+            entry.nChangedNs = folderEntry.nChangedNs;
             node.names.append(strName);
             CString strChildPath;
             if (kind == EntryKind::Directory) {
@@ -278,6 +280,7 @@ void Flatten(std::unique_ptr<CWalkNode> pRoot, CWalkedFiles& files, const WalkFi
         file.nInode = entry.identity.nInode;
         file.nDevice = entry.identity.nDevice;
         file.nModifiedNs = entry.identity.nModifiedNs;
+        file.nChangedNs = entry.nChangedNs;
     }
 }
 
@@ -362,7 +365,8 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
 bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter& fnFilter) {
     CFileIdentity identity;
     unsigned nMode = 0;
-    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode) || !S_ISREG(nMode))
+    std::int64_t nChangedNs = 0;
+    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode, &nChangedNs) || !S_ISREG(nMode))
         return false;
     CString strFolder;
     CString strName;
@@ -374,5 +378,6 @@ bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter&
     file.nInode = identity.nInode;
     file.nDevice = identity.nDevice;
     file.nModifiedNs = identity.nModifiedNs;
+    file.nChangedNs = nChangedNs;
     return true;
 }

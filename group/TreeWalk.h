@@ -30,6 +30,9 @@ struct CWalkedFile {
     std::uint64_t nInode = 0;
     std::uint64_t nDevice = 0;
     std::int64_t nModifiedNs = 0;
+    // Its change time (ctime) in nanoseconds: what tells a digest cache that the file is the
+    // one it saw, even when its modification time was set back.
+    std::int64_t nChangedNs = 0;
 
     std::string_view Name() const { return {pszName, nNameLength}; }
     CFileIdentity Identity() const { return {nDevice, nInode, nSize, nModifiedNs}; }

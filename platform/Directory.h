@@ -21,6 +21,8 @@ struct CFolderEntry {
     // What the entry named when the folder was read, asked without following a link (not
     // asked for "." and ".." or for entries that are neither file nor folder).
     CFileIdentity identity;
+    // Its change time (ctime) then, in nanoseconds since the epoch.
+    std::int64_t nChangedNs = 0;
 };
 
 // Opens the folder a walk starts from, by its path as given (links in it are followed: the

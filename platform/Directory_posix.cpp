@@ -183,7 +183,8 @@ bool ReadFolderEntries(int nFolderFd, std::vector<CFolderEntry>& entries) {
             // Asked even where the entry tells its type: the question gives the identity, and
             // an entry that changed since the folder listed it is taken as it is now.
             unsigned nMode = 0;
-            if (!FileIdentityAt(nFolderFd, pEntry->d_name, entry.identity, nMode))
+            if (!FileIdentityAt(nFolderFd, pEntry->d_name, entry.identity, nMode,
+                                &entry.nChangedNs))
                 continue;
             if (S_ISREG(nMode))
                 entry.kind = EntryKind::File;

@@ -35,8 +35,10 @@ bool FileIdentityFollowingLinks(const CString& strPath, CFileIdentity& identity)
 // The identity of an open descriptor.
 bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity);
 // The identity of pszName in the open folder nDirFd, without following a link, and its file
-// type and mode bits (st_mode).
-bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode);
+// type and mode bits (st_mode); with pnChangedNs, also its change time (ctime) in nanoseconds
+// since the epoch, which no one can set back: any write or change of its times moves it on.
+bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode,
+                    std::int64_t* pnChangedNs = nullptr);
 
 // The files met so far, by device and inode: one file reached by several paths (hard links, a
 // folder seen again through a bind mount) is met once.

@@ -41,11 +41,15 @@ bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity) {
     return true;
 }
 
-bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode) {
+bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode,
+                    std::int64_t* pnChangedNs) {
     struct stat st {};
     if (fstatat(nDirFd, pszName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     identity = IdentityFromStat(st);
     nMode = st.st_mode;
+    if (pnChangedNs)
+        *pnChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 +
+                       static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     return true;
 }

@@ -19,6 +19,15 @@ CString HomeFolder() {
     return pEntry->pw_dir;
 }
 
+CString CacheHomeFolder() {
+    // A relative value is to be ignored, as the base directory convention asks.
+    if (const char* pszCache = std::getenv("XDG_CACHE_HOME");
+        pszCache && pszCache[0] == g_chPathSeparator)
+        return pszCache;
+    const CString strHome = HomeFolder();
+    return strHome.empty() ? CString() : JoinPath(strHome, ".cache");
+}
+
 CString ExpandHomeFolder(const CString& strPath, const CString& strHome) {
     if (strHome.empty() || strPath.empty() || strPath[0] != '~')
         return strPath;

@@ -13,6 +13,7 @@ constexpr CControlTemplate CONTROLS[] = {
     {IDC_FOLDER, K::Edit, "", 30, 19, 240, 14, CS_BORDER | CS_TABSTOP | CS_AUTOHSCROLL},
     {IDC_SUBFOLDERS, K::CheckBox, "Include subfolder", 309, 21, 70, 10, CS_TABSTOP},
     {IDC_QUICK_SEARCH, K::CheckBox, "Quick search", 309, 33, 70, 10, CS_TABSTOP},
+    {IDC_DIGEST_CACHE, K::CheckBox, "Digest cache", 309, 44, 70, 10, CS_TABSTOP},
     {IDC_BY_NAME, K::RadioButton, "Filename Only", 45, 56, 60, 10, RADIO_STYLE},
     {IDC_BY_CRC, K::RadioButton, "CRC32 + File size", 120, 56, 71, 10, RADIO_STYLE},
     {IDC_BY_BYTES, K::RadioButton, "Byte by Byte comparision", 200, 56, 95, 10, RADIO_STYLE},

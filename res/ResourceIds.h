@@ -51,6 +51,7 @@ inline constexpr int IDC_FOLDER_LABEL = 1023;
 inline constexpr int IDC_METHOD_LABEL = 1024;
 inline constexpr int IDC_QUICK_SEARCH = 1025;
 inline constexpr int IDC_PROGRESS = 1026;
+inline constexpr int IDC_DIGEST_CACHE = 1027;
 
 // Controls of the Copy/Move dialog.
 inline constexpr int IDC_DEST_BROWSE = 1014;

@@ -1,11 +1,14 @@
 #include "search/QuickSearch.h"
 
+#include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
+#include "group/DigestLookup.h"
 #include "group/GroupedSearch.h"
 #include "platform/RealPath.h"
 #include "platform/Trash.h"
 #include "search/SearchEvents.h"
 
+#include <iostream>
 #include <new>
 
 unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
@@ -46,8 +49,18 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
         inputs.roots.push_back({RealPathOrAsGiven(pParams->strFolder), false});
         inputs.bRecursive = pParams->bRecursive;
         inputs.exclusions = CWalkExclusions::OwnOutput(HomeTrashPath());
+        ExcludeDigestCacheFolder(inputs.exclusions);
+        // The digest cache, opened for this search alone. The window has no place for its
+        // warnings (a cache set aside, a home without room for one): they go to standard error.
+        std::unique_ptr<CDigestCache> pCache;
+        if (!pParams->strDigestCache.empty() && CompareMethod != METHOD_NAME)
+            pCache =
+                std::make_unique<CDigestCache>(pParams->strDigestCache, CDigestCache::ClockNowNs());
         const CGroupedResult result =
-            RunGroupedSearch(inputs, CompareMethod, progress, pParams->bHardLinks);
+            RunGroupedSearch(inputs, CompareMethod, progress, pParams->bHardLinks, pCache.get());
+        if (pCache)
+            for (const std::string& strWarning : pCache->TakeWarnings())
+                std::cerr << "twinsift: Warning: " << strWarning << '\n';
         // Files the walk could not take in for want of memory: the groups may lack them.
         if (result.bIncomplete)
             pFinished->nLParam = SEARCH_INCOMPLETE;

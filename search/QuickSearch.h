@@ -12,5 +12,5 @@
 // UWM_DUPLICATE_FOUND for every duplicate with its representative, group by group as each is
 // decided, and last, exactly once, UWM_SEARCH_FINISHED (with SEARCH_INCOMPLETE when memory ran
 // out). Holds while the run gate is reset and ends soon after a stop request. Uses the method
-// set in CompareMethod. Returns 0.
+// set in CompareMethod, and the digest cache named in the params, if any. Returns 0.
 unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams);

@@ -23,4 +23,6 @@ struct SearchParams {
     std::shared_ptr<CRemovalNotices> pRemovals;
     // Run the quick search (the grouped engine) in the worker's place.
     bool bQuickSearch = false;
+    // The quick search's digest cache file; empty: none is used.
+    CString strDigestCache;
 };

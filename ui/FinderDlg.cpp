@@ -146,6 +146,10 @@ void CFinderDlg::OnInitDialog() {
         ->setToolTip(QStringLiteral("Reads each file once and compares files of equal size side "
                                     "by side on every core, instead of comparing each file with "
                                     "others one pair at a time."));
+    GetDlgItem(*this, IDC_DIGEST_CACHE)
+        ->setToolTip(QStringLiteral("Quick search keeps the digests of files it reads in a cache "
+                                    "and takes them from there for files that have not changed "
+                                    "since."));
     // Qt offers no system menu to extend; the About command is reached through its button.
     setWindowIcon(m_hIcon);
     GetDlgItem(*this, IDC_STOP)->setEnabled(false);
@@ -186,9 +190,9 @@ void CFinderDlg::SetUpAccessibility() {
     // Tab follows the layout: the folder, its "...", the options, the methods, Start, Stop
     // and Pause, the list, the actions on it, and Close last.
     constexpr int TAB_ORDER[] = {
-        IDC_FOLDER,   IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
-        IDC_BY_BYTES, IDC_BY_MD5, IDC_START,      IDC_STOP,         IDC_PAUSE,   IDC_RESULTS,
-        IDC_DELETE,   IDC_COPY,   IDC_MOVE,       IDC_ABOUT,        IDC_CLOSE};
+        IDC_FOLDER,  IDC_BROWSE,   IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_DIGEST_CACHE, IDC_BY_NAME,
+        IDC_BY_CRC,  IDC_BY_BYTES, IDC_BY_MD5,     IDC_START,        IDC_STOP,         IDC_PAUSE,
+        IDC_RESULTS, IDC_DELETE,   IDC_COPY,       IDC_MOVE,         IDC_ABOUT,        IDC_CLOSE};
     for (std::size_t i = 1; i < std::size(TAB_ORDER); ++i)
         setTabOrder(GetDlgItem(*this, TAB_ORDER[i - 1]), GetDlgItem(*this, TAB_ORDER[i]));
     // Every other control is named by its text.
@@ -201,6 +205,7 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
     auto* pEdit = GetDlgItemAs<QLineEdit>(*this, IDC_FOLDER);
     auto* pCheck = GetDlgItemAs<QCheckBox>(*this, IDC_SUBFOLDERS);
     auto* pQuick = GetDlgItemAs<QCheckBox>(*this, IDC_QUICK_SEARCH);
+    auto* pCache = GetDlgItemAs<QCheckBox>(*this, IDC_DIGEST_CACHE);
     if (bSaveAndValidate) {
         const QByteArray bytes = QFile::encodeName(pEdit->text());
         // A leading "~" is the home folder, as in a shell.
@@ -208,10 +213,12 @@ void CFinderDlg::UpdateData(bool bSaveAndValidate) {
             ExpandHomeFolder(CString(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         m_bSubfolders = pCheck->isChecked();
         m_bQuickSearch = pQuick->isChecked();
+        m_bDigestCache = pCache->isChecked();
     } else {
         pEdit->setText(QFile::decodeName(QByteArray::fromStdString(m_strFolder)));
         pCheck->setChecked(m_bSubfolders);
         pQuick->setChecked(m_bQuickSearch);
+        pCache->setChecked(m_bDigestCache);
     }
 }
 

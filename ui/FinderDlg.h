@@ -389,6 +389,8 @@ private:
     bool m_bSubfolders = false;
     // Searches with the grouped engine, reading each file once; off whenever the dialog opens.
     bool m_bQuickSearch = false;
+    // Quick search keeps and takes digests in the user's digest cache.
+    bool m_bDigestCache = true;
     QIcon m_hIcon;
     bool m_bSearching = false;
     bool m_bLinkVisited = false;

@@ -1,5 +1,6 @@
 // The main dialog's search control: Start with its checks, Pause/Resume, Stop, the folder
 // picker, the end of a search and closing during one.
+#include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "platform/PathExists.h"
 #include "res/ResourceIds.h"
@@ -24,8 +25,9 @@ namespace {
 
 // The inputs that are locked while a search runs: the results take the folder, the options
 // and the method of their search, and keep them.
-constexpr int SEARCH_INPUTS[] = {IDC_FOLDER,  IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH,
-                                 IDC_BY_NAME, IDC_BY_CRC, IDC_BY_BYTES,   IDC_BY_MD5};
+constexpr int SEARCH_INPUTS[] = {IDC_FOLDER,       IDC_BROWSE,       IDC_SUBFOLDERS,
+                                 IDC_QUICK_SEARCH, IDC_DIGEST_CACHE, IDC_BY_NAME,
+                                 IDC_BY_CRC,       IDC_BY_BYTES,     IDC_BY_MD5};
 
 // Each method with its button.
 constexpr std::pair<int, int> METHOD_BUTTONS[] = {
@@ -83,6 +85,8 @@ void CFinderDlg::OnStart() {
     pParams->strFolder = m_strFolder;
     pParams->bRecursive = m_bSubfolders;
     pParams->bQuickSearch = m_bQuickSearch;
+    if (m_bQuickSearch && m_bDigestCache)
+        pParams->strDigestCache = CDigestCache::DefaultPath();
 
     pParams->hWndDlg = m_pTarget;
     m_pRemovals = std::make_shared<CRemovalNotices>();

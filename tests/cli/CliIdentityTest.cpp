@@ -252,9 +252,10 @@ TEST(CliIdentity, ActionsRunAgainNeverFindTheirOwnOutput) {
         // the top of the tmpfs is used.
         const std::vector<std::string> env = {"HOME=" + (c.bOnTmpfs ? dir.Path() : strTree),
                                               "-XDG_DATA_HOME"};
-        const std::vector<std::string> excluded = {strTree + "/.local/share/Trash",
-                                                   strTree + "/.Trash-" + std::to_string(geteuid()),
-                                                   strTree + "/0dups"};
+        // The digest cache (in the home's cache folder) is the program's own output too.
+        const std::vector<std::string> excluded = {
+            strTree + "/.local/share/Trash", strTree + "/.Trash-" + std::to_string(geteuid()),
+            strTree + "/0dups", strTree + "/.cache/twinsift"};
         for (const char* pszFolder : {"p", "q", "r/s"})
             for (const char* pszName : {"a", "b", "c"})
                 WriteAt(strTree + "/" + pszFolder + "/" + pszName, pszName);

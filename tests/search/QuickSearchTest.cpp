@@ -2,6 +2,7 @@
 // same groups as the search worker for every method, and pause and stop obeyed.
 #include "search/QuickSearch.h"
 
+#include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "search/SearchEvents.h"
 #include "search/SearchWorkerOwner.h"
@@ -39,18 +40,20 @@ protected:
     void TearDown() override { ResetSearchEvents(); }
 
     // Starts a quick search of the fixture, subfolders included.
-    std::unique_ptr<CSearchWorkerOwner>
-    StartQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
+    std::unique_ptr<CSearchWorkerOwner> StartQuick(const std::shared_ptr<CRecordingTarget>& pTarget,
+                                                   const std::string& strDigestCache = {}) {
         auto pParams = std::make_unique<SearchParams>();
         pParams->strFolder = m_dir.Path();
         pParams->bRecursive = true;
         pParams->hWndDlg = pTarget;
         pParams->bQuickSearch = true;
+        pParams->strDigestCache = strDigestCache;
         return std::make_unique<CSearchWorkerOwner>(std::move(pParams));
     }
 
-    std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget) {
-        const auto pOwner = StartQuick(pTarget);
+    std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget,
+                                          const std::string& strDigestCache = {}) {
+        const auto pOwner = StartQuick(pTarget, strDigestCache);
         // The owner closes the channel before it waits, as a front end does once the last
         // message has come.
         while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
@@ -85,6 +88,30 @@ TEST_F(QuickSearchTest, SameMessagesAndGroupsAsTheWorkerForEveryMethod) {
         EXPECT_EQ(ReportedOrderedGroups(messages), ReportedOrderedGroups(expected));
         EXPECT_FALSE(ReportedOrderedGroups(expected).empty());
     }
+}
+
+// With the digest cache, filled by a first run and used by a second, the messages and groups
+// are those of the search without it.
+TEST_F(QuickSearchTest, SameMessagesAndGroupsWithTheDigestCache) {
+    CTempDir cacheDir;
+    const std::string strCache = cacheDir / "digests.sqlite";
+    // Files changed within the settle time are not stored: wait it out, so that the cache is
+    // used.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(CDigestCache::SETTLE_NS) +
+                                std::chrono::milliseconds(200));
+    for (const int nMethod : {METHOD_MD5, METHOD_SIZE_CRC, METHOD_BYTES}) {
+        SCOPED_TRACE(nMethod);
+        CompareMethod = nMethod;
+        const auto without = RunQuick(std::make_shared<CRecordingTarget>());
+        for (int nRun = 0; nRun < 2; ++nRun) {
+            const auto with = RunQuick(std::make_shared<CRecordingTarget>(), strCache);
+            EXPECT_EQ(ScannedPaths(with), ScannedPaths(without));
+            EXPECT_EQ(ReportedOrderedGroups(with), ReportedOrderedGroups(without));
+            EXPECT_EQ(with.back().nMessage, UWM_SEARCH_FINISHED);
+        }
+        EXPECT_FALSE(ReportedOrderedGroups(without).empty());
+    }
+    EXPECT_EQ(access(strCache.c_str(), F_OK), 0);
 }
 
 TEST_F(QuickSearchTest, PausedRunHoldsBeforeComparingAndStopEndsIt) {

@@ -1,5 +1,6 @@
 // The window's Quick search: off whenever the dialog opens, locked during a search like the
 // other inputs, and building the very tree the ordinary search builds, for every method.
+#include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "res/ResourceIds.h"
 #include "tests/support/TempDir.h"
@@ -9,7 +10,11 @@
 
 #include <QCheckBox>
 #include <QTest>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -26,18 +31,22 @@ protected:
     }
 
     QCheckBox* Quick() { return GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_QUICK_SEARCH); }
-    // Runs one search with the method's button and the Quick search box as given; returns the
-    // groups of the tree it leaves.
-    std::set<std::vector<std::string>> Search(int nButton, bool bQuick) {
+    QCheckBox* Cache() { return GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_DIGEST_CACHE); }
+    // Runs one search with the method's button and the Quick search and digest cache boxes as
+    // given; returns the groups of the tree it leaves.
+    std::set<std::vector<std::string>> Search(int nButton, bool bQuick, bool bCache = false) {
         CBoxRecorder boxes;
         SetFolderText(*m_pDlg, m_dir.Path());
         GetDlgItemAs<QCheckBox>(*m_pDlg, IDC_SUBFOLDERS)->setChecked(true);
         Quick()->setChecked(bQuick);
+        Cache()->setChecked(bCache);
         Click(*m_pDlg, nButton);
         Click(*m_pDlg, IDC_START);
         EXPECT_FALSE(Quick()->isEnabled());
+        EXPECT_FALSE(Cache()->isEnabled());
         EXPECT_TRUE(WaitUntil([&] { return !m_pDlg->IsSearching(); }));
         EXPECT_TRUE(Quick()->isEnabled());
+        EXPECT_TRUE(Cache()->isEnabled());
         EXPECT_EQ(boxes.Texts().back(),
                   "Total Duplicate files: " + std::to_string(m_pDlg->DuplicateCount()));
         return TreeGroups(*m_pDlg);
@@ -61,6 +70,34 @@ TEST_F(QuickSearchDlgTest, BuildsTheSameTreeAsTheOrdinarySearchForEveryMethod) {
         EXPECT_FALSE(ordinary.empty());
         EXPECT_EQ(quick, ordinary);
     }
+}
+
+// The digest cache box, ticked when the dialog opens: Quick search with the cache (filled by a
+// first search, used by a second) builds the tree it builds without it.
+TEST_F(QuickSearchDlgTest, BuildsTheSameTreeWithAndWithoutTheDigestCache) {
+    EXPECT_TRUE(Cache()->isChecked());
+    EXPECT_FALSE(Cache()->toolTip().isEmpty());
+    CTempDir cacheHome;
+    const char* pszOld = std::getenv("XDG_CACHE_HOME");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("XDG_CACHE_HOME", cacheHome.Path().c_str(), 1);
+    // Files changed within the settle time are not stored: wait it out, so that the cache is
+    // used.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(CDigestCache::SETTLE_NS) +
+                                std::chrono::milliseconds(200));
+    for (const int nButton : {IDC_BY_CRC, IDC_BY_BYTES, IDC_BY_MD5}) {
+        SCOPED_TRACE(nButton);
+        const auto without = Search(nButton, true, false);
+        EXPECT_FALSE(without.empty());
+        EXPECT_EQ(Search(nButton, true, true), without);
+        EXPECT_EQ(Search(nButton, true, true), without);
+    }
+    const bool bMade = access((cacheHome / "twinsift/digests.sqlite").c_str(), F_OK) == 0;
+    if (pszOld)
+        setenv("XDG_CACHE_HOME", strOld.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(bMade);
 }
 
 } // namespace

@@ -1,0 +1,490 @@
+#include "cache/DigestCache.h"
+
+#include "platform/EntryLink.h"
+#include "platform/PathSeparator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <tuple>
+
+namespace {
+
+// "Twsd" in the file's header: a file without it is no digest cache.
+constexpr std::int64_t APPLICATION_ID = 0x54777364;
+// The layout of the entries; a file of another layout is set aside, never converted.
+constexpr std::int64_t LAYOUT_VERSION = 1;
+// Waits at most this long for another run's write before giving up (and reading the files).
+constexpr int BUSY_TIMEOUT_MS = 5000;
+// Entries written per transaction.
+constexpr std::size_t STORE_BATCH = 20000;
+constexpr std::int64_t NS_PER_DAY = 86'400'000'000'000;
+
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS digests("
+    "fs INTEGER NOT NULL, dev INTEGER NOT NULL, ino INTEGER NOT NULL,"
+    "size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+    "seen INTEGER NOT NULL, first_block INTEGER, md5 BLOB, crc INTEGER,"
+    "check_value INTEGER NOT NULL,"
+    "PRIMARY KEY(fs, dev, ino)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS state(name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+
+// FNV-1a over the fields of an entry: a stored entry whose fields no longer give its check
+// value was damaged after it was written.
+class CCheckValue {
+public:
+    void Add(std::uint64_t nValue) {
+        for (int i = 0; i < 8; ++i)
+            AddByte(static_cast<unsigned char>(nValue >> (8 * i)));
+    }
+    void AddByte(unsigned char nByte) {
+        m_nHash ^= nByte;
+        m_nHash *= 0x100000001B3ull;
+    }
+    std::int64_t Value() const { return static_cast<std::int64_t>(m_nHash); }
+
+private:
+    std::uint64_t m_nHash = 0xCBF29CE484222325ull;
+};
+
+std::int64_t CheckValueOf(const CDigestKey& key, const CCachedDigests& digests) {
+    CCheckValue check;
+    check.Add(key.nFileSystem);
+    check.Add(key.nDevice);
+    check.Add(key.nInode);
+    check.Add(static_cast<std::uint64_t>(key.nSize));
+    check.Add(static_cast<std::uint64_t>(key.nModifiedNs));
+    check.Add(static_cast<std::uint64_t>(key.nChangedNs));
+    check.AddByte(static_cast<unsigned char>((digests.nFirstBlock ? 1 : 0) | (digests.md5 ? 2 : 0) |
+                                             (digests.nCrc ? 4 : 0)));
+    check.Add(digests.nFirstBlock.value_or(0));
+    if (digests.md5)
+        for (const unsigned char nByte : *digests.md5)
+            check.AddByte(nByte);
+    check.Add(digests.nCrc.value_or(0));
+    return check.Value();
+}
+
+std::int64_t AsStored(std::uint64_t nValue) {
+    return static_cast<std::int64_t>(nValue);
+}
+
+// The columns of an entry, in the order InsertSql names them.
+constexpr int ENTRY_COLUMNS = 11;
+// Entries written by one statement.
+constexpr std::size_t ROWS_PER_INSERT = 32;
+
+// An insert of nRows entries, each replacing what was stored for its file.
+std::string InsertSql(std::size_t nRows) {
+    std::string strSql = "INSERT OR REPLACE INTO digests(fs, dev, ino, size, mtime, ctime, seen, "
+                         "first_block, md5, crc, check_value) VALUES";
+    for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+        strSql += nRow == 0 ? "(?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?)";
+    return strSql;
+}
+
+// Binds an entry to the columns of one row of an insert, from parameter nFirst + 1 on; a
+// missing digest is bound as NULL.
+void BindEntry(sqlite3_stmt* pStmt, int nFirst, const CDigestKey& key,
+               const CCachedDigests& digests, std::int64_t nToday) {
+    sqlite3_bind_int64(pStmt, nFirst + 1, AsStored(key.nFileSystem));
+    sqlite3_bind_int64(pStmt, nFirst + 2, AsStored(key.nDevice));
+    sqlite3_bind_int64(pStmt, nFirst + 3, AsStored(key.nInode));
+    sqlite3_bind_int64(pStmt, nFirst + 4, key.nSize);
+    sqlite3_bind_int64(pStmt, nFirst + 5, key.nModifiedNs);
+    sqlite3_bind_int64(pStmt, nFirst + 6, key.nChangedNs);
+    sqlite3_bind_int64(pStmt, nFirst + 7, nToday);
+    if (digests.nFirstBlock)
+        sqlite3_bind_int64(pStmt, nFirst + 8, AsStored(*digests.nFirstBlock));
+    else
+        sqlite3_bind_null(pStmt, nFirst + 8);
+    if (digests.md5)
+        sqlite3_bind_blob(pStmt, nFirst + 9, digests.md5->data(),
+                          static_cast<int>(digests.md5->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(pStmt, nFirst + 9);
+    if (digests.nCrc)
+        sqlite3_bind_int64(pStmt, nFirst + 10, *digests.nCrc);
+    else
+        sqlite3_bind_null(pStmt, nFirst + 10);
+    sqlite3_bind_int64(pStmt, nFirst + 11, CheckValueOf(key, digests));
+}
+
+bool IsCorruption(int nResult) {
+    const int nPrimary = nResult & 0xff;
+    return nPrimary == SQLITE_CORRUPT || nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_FORMAT;
+}
+
+// Runs a transaction's statements; commits or rolls back.
+class CTransaction {
+public:
+    CTransaction(CSqliteDb& db, bool bWrite)
+        : m_db(db), m_nResult(db.Exec(bWrite ? "BEGIN IMMEDIATE" : "BEGIN")) {}
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
+    ~CTransaction() {
+        if (m_nResult == SQLITE_OK && !m_bDone)
+            m_db.Exec("ROLLBACK");
+    }
+    int Begun() const { return m_nResult; }
+    int Commit() {
+        m_bDone = true;
+        const int nResult = m_db.Exec("COMMIT");
+        if (nResult != SQLITE_OK)
+            m_db.Exec("ROLLBACK");
+        return nResult;
+    }
+
+private:
+    CSqliteDb& m_db;
+    int m_nResult;
+    bool m_bDone = false;
+};
+
+} // namespace
+
+CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
+    : m_strPath(strPath), m_nNowNs(nNowNs) {
+    OpenOrRenew();
+    if (IsOn())
+        Prune();
+}
+
+std::int64_t CDigestCache::Today() const {
+    return m_nNowNs / NS_PER_DAY;
+}
+
+void CDigestCache::OpenOrRenew() {
+    if (m_strPath.empty()) {
+        m_warnings.push_back("the digest cache cannot be used (no home folder is known); files "
+                             "are read as without it");
+        return;
+    }
+    std::string strWhy;
+    EOpen outcome = OpenOnce(strWhy);
+    if (outcome == EOpen::Unusable) {
+        SetAside(strWhy, true);
+        outcome = OpenOnce(strWhy);
+    }
+    if (outcome == EOpen::Ok)
+        return;
+    m_stmtFind.Finalize();
+    m_db.Close();
+    m_warnings.push_back("the digest cache " + m_strPath + " cannot be used (" + strWhy +
+                         "); files are read as without it");
+}
+
+CDigestCache::EOpen CDigestCache::OpenOnce(std::string& strWhy) {
+    CString strFolder;
+    CString strName;
+    SplitPath(m_strPath, strFolder, strName);
+    if (const int nError = MakeFolderPath(strFolder); nError != 0) {
+        strWhy = std::strerror(nError);
+        return EOpen::NoAccess;
+    }
+    const int nResult = m_db.Open(m_strPath);
+    if (nResult != SQLITE_OK) {
+        strWhy = m_db.Message();
+        m_db.Close();
+        return IsCorruption(nResult) ? EOpen::Unusable : EOpen::NoAccess;
+    }
+    const EOpen outcome = Prepare(strWhy);
+    if (outcome != EOpen::Ok) {
+        m_stmtFind.Finalize();
+        m_db.Close();
+    }
+    return outcome;
+}
+
+CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
+    auto fnFailed = [&](int nResult) {
+        strWhy = m_db.Message();
+        // Only a file found damaged is set aside: a busy or unreachable one is left alone.
+        return IsCorruption(nResult) ? EOpen::Unusable : EOpen::NoAccess;
+    };
+    sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
+    if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
+        strWhy = "the file is read-only";
+        return EOpen::NoAccess;
+    }
+    int nResult = SQLITE_OK;
+    // The mode is kept in the file: set once, every later connection finds it.
+    CSqliteStatement stmtMode;
+    nResult = stmtMode.Prepare(m_db.Get(), "PRAGMA journal_mode=WAL");
+    if (nResult == SQLITE_OK)
+        nResult = sqlite3_step(stmtMode.Get());
+    if (nResult != SQLITE_ROW)
+        return fnFailed(nResult);
+    const unsigned char* pszMode = sqlite3_column_text(stmtMode.Get(), 0);
+    if (!pszMode || std::strcmp(reinterpret_cast<const char*>(pszMode), "wal") != 0) {
+        strWhy = "it cannot be put in WAL mode";
+        return EOpen::NoAccess;
+    }
+    stmtMode.Finalize();
+    // A commit in WAL mode is then never lost to a crash of the program, only to one of the
+    // system, and never leaves the file corrupt.
+    if (nResult = m_db.Exec("PRAGMA synchronous=NORMAL"); nResult != SQLITE_OK)
+        return fnFailed(nResult);
+
+    // Made or checked in one write transaction, so that two runs that start at once agree.
+    CTransaction transaction(m_db, true);
+    if (transaction.Begun() != SQLITE_OK)
+        return fnFailed(transaction.Begun());
+    const std::int64_t nId = m_db.QueryNumber("PRAGMA application_id", 0, nResult);
+    if (nResult != SQLITE_OK)
+        return fnFailed(nResult);
+    const std::int64_t nVersion = m_db.QueryNumber("PRAGMA user_version", 0, nResult);
+    if (nResult != SQLITE_OK)
+        return fnFailed(nResult);
+    const std::int64_t nTables = m_db.QueryNumber("SELECT count(*) FROM sqlite_schema", 0, nResult);
+    if (nResult != SQLITE_OK)
+        return fnFailed(nResult);
+    if (nId == 0 && nVersion == 0 && nTables == 0) {
+        // A new file.
+        const std::string strMake = std::string(SCHEMA) +
+                                    "PRAGMA application_id=" + std::to_string(APPLICATION_ID) +
+                                    ";PRAGMA user_version=" + std::to_string(LAYOUT_VERSION) + ";";
+        if (nResult = m_db.Exec(strMake.c_str()); nResult != SQLITE_OK)
+            return fnFailed(nResult);
+    } else if (nId != APPLICATION_ID) {
+        strWhy = "it is not a digest cache";
+        return EOpen::Unusable;
+    } else if (nVersion != LAYOUT_VERSION) {
+        strWhy = "it was made by another version";
+        return EOpen::Unusable;
+    }
+    if (nResult = transaction.Commit(); nResult != SQLITE_OK)
+        return fnFailed(nResult);
+    // The entries of one device from an inode on, in inode order.
+    nResult = m_stmtFind.Prepare(m_db.Get(),
+                                 "SELECT ino, size, mtime, ctime, seen, first_block, md5, crc, "
+                                 "check_value FROM digests WHERE fs=?1 AND dev=?2 AND ino>=?3 "
+                                 "ORDER BY ino");
+    if (nResult != SQLITE_OK)
+        return fnFailed(nResult);
+    return EOpen::Ok;
+}
+
+void CDigestCache::SetAside(const std::string& strWhy, bool bRenew) {
+    m_stmtFind.Finalize();
+    m_db.Close();
+    const CString strAside = m_strPath + ".bad";
+    // The WAL goes with its file: applied to a new file, its pages would corrupt it.
+    RenameOverAt(AT_FDCWD, m_strPath, strAside);
+    RenameOverAt(AT_FDCWD, m_strPath + "-wal", strAside + "-wal");
+    UnlinkEntryAt(AT_FDCWD, m_strPath + "-shm");
+    m_warnings.push_back("the digest cache " + m_strPath + " could not be used (" + strWhy +
+                         "); it was set aside as " + strAside +
+                         (bRenew ? " and a new one started" : " and a new one is made next time"));
+}
+
+void CDigestCache::OnFailure(int nResult, const char* pszDoing) {
+    if (IsCorruption(nResult)) {
+        SetAside(std::string(m_db.Message()) + " while " + pszDoing, false);
+        return;
+    }
+    // Busy too long, full, or an error of the system: this run goes on without the cache.
+    m_warnings.push_back("the digest cache " + m_strPath + " failed while " + pszDoing + " (" +
+                         m_db.Message() + "); files are read as without it");
+    m_stmtFind.Finalize();
+    m_db.Close();
+}
+
+void CDigestCache::Prune() {
+    int nResult = SQLITE_OK;
+    const std::int64_t nLast =
+        m_db.QueryNumber("SELECT value FROM state WHERE name='pruned'", -1, nResult);
+    if (nResult != SQLITE_OK) {
+        OnFailure(nResult, "reading");
+        return;
+    }
+    if (nLast >= Today())
+        return;
+    CTransaction transaction(m_db, true);
+    if (transaction.Begun() != SQLITE_OK)
+        return; // another run is writing: a later run prunes
+    const std::string strPrune = "DELETE FROM digests WHERE seen<" +
+                                 std::to_string(Today() - KEEP_DAYS) +
+                                 ";INSERT OR REPLACE INTO state(name, value) VALUES('pruned'," +
+                                 std::to_string(Today()) + ");";
+    if (nResult = m_db.Exec(strPrune.c_str()); nResult != SQLITE_OK) {
+        // Another run is writing: a later run prunes.
+        if ((nResult & 0xff) != SQLITE_BUSY)
+            OnFailure(nResult, "dropping old entries");
+        return;
+    }
+    if (nResult = transaction.Commit(); nResult != SQLITE_OK && IsCorruption(nResult))
+        OnFailure(nResult, "dropping old entries");
+}
+
+std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
+    std::vector<CCachedDigests> found(keys.size());
+    if (!IsOn() || keys.empty())
+        return found;
+    // In the order of the entries in the file, so that the entries of many files are read in
+    // one pass where they lie close together, and sought afresh only across a gap.
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto fnStored = [&keys](std::size_t i) {
+        return std::tuple(AsStored(keys[i].nFileSystem), AsStored(keys[i].nDevice),
+                          AsStored(keys[i].nInode));
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return fnStored(a) < fnStored(b); });
+
+    CTransaction transaction(m_db, false);
+    if (transaction.Begun() != SQLITE_OK) {
+        OnFailure(transaction.Begun(), "reading");
+        return found;
+    }
+    sqlite3_stmt* pFind = m_stmtFind.Get();
+    // The row the statement stands on, if any: its inode.
+    bool bRow = false;
+    std::int64_t nRowInode = 0;
+    int nResult = SQLITE_OK;
+    auto fnStep = [&] {
+        nResult = sqlite3_step(pFind);
+        bRow = nResult == SQLITE_ROW;
+        if (bRow)
+            nRowInode = sqlite3_column_int64(pFind, 0);
+        return bRow || nResult == SQLITE_DONE;
+    };
+    auto fnSeek = [&](const CDigestKey& key) {
+        m_stmtFind.Reset();
+        sqlite3_bind_int64(pFind, 1, AsStored(key.nFileSystem));
+        sqlite3_bind_int64(pFind, 2, AsStored(key.nDevice));
+        sqlite3_bind_int64(pFind, 3, AsStored(key.nInode));
+        return fnStep();
+    };
+    auto fnFail = [&](const std::string& strWhy) {
+        m_stmtFind.Reset();
+        if (strWhy.empty())
+            OnFailure(nResult, "reading");
+        else
+            SetAside(strWhy, false);
+        return std::vector<CCachedDigests>(keys.size());
+    };
+    const CDigestKey* pGroup = nullptr;
+    for (const std::size_t nKey : order) {
+        const CDigestKey& key = keys[nKey];
+        const auto nInode = AsStored(key.nInode);
+        if (!pGroup || pGroup->nFileSystem != key.nFileSystem || pGroup->nDevice != key.nDevice) {
+            pGroup = &key;
+            if (!fnSeek(key))
+                return fnFail({});
+        } else {
+            // Rows of files not asked about are stepped over, up to a gap worth a new seek.
+            constexpr int RESEEK_AFTER = 16;
+            for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
+                if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+                    return fnFail({});
+            }
+        }
+        if (!bRow || nRowInode != nInode)
+            continue;
+        // Anything of the key that differs: the entry is of another file, or of this file
+        // before it changed.
+        if (sqlite3_column_int64(pFind, 1) != key.nSize ||
+            sqlite3_column_int64(pFind, 2) != key.nModifiedNs ||
+            sqlite3_column_int64(pFind, 3) != key.nChangedNs)
+            continue;
+        CCachedDigests digests;
+        if (sqlite3_column_type(pFind, 5) == SQLITE_INTEGER)
+            digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pFind, 5));
+        if (sqlite3_column_type(pFind, 6) == SQLITE_BLOB) {
+            if (sqlite3_column_bytes(pFind, 6) != 16)
+                return fnFail("an entry is damaged");
+            std::array<unsigned char, 16> md5{};
+            std::memcpy(md5.data(), sqlite3_column_blob(pFind, 6), md5.size());
+            digests.md5 = md5;
+        }
+        if (sqlite3_column_type(pFind, 7) == SQLITE_INTEGER)
+            digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pFind, 7));
+        if (sqlite3_column_int64(pFind, 8) != CheckValueOf(key, digests))
+            return fnFail("an entry is damaged");
+        if (sqlite3_column_int64(pFind, 4) < Today())
+            m_seen.push_back(key);
+        found[nKey] = digests;
+    }
+    m_stmtFind.Reset();
+    transaction.Commit();
+    return found;
+}
+
+void CDigestCache::Store(const std::vector<std::pair<CDigestKey, CCachedDigests>>& entries) {
+    if (!IsOn() || (entries.empty() && m_seen.empty()))
+        return;
+    // Many rows a statement: a statement's run costs more than a row's values.
+    CSqliteStatement stmtPutMany;
+    CSqliteStatement stmtPutOne;
+    CSqliteStatement stmtSeen;
+    int nResult = stmtPutMany.Prepare(m_db.Get(), InsertSql(ROWS_PER_INSERT).c_str());
+    if (nResult == SQLITE_OK)
+        nResult = stmtPutOne.Prepare(m_db.Get(), InsertSql(1).c_str());
+    if (nResult == SQLITE_OK)
+        nResult = stmtSeen.Prepare(m_db.Get(), "UPDATE digests SET seen=?4 WHERE fs=?1 AND dev=?2 "
+                                               "AND ino=?3 AND seen<?4");
+    if (nResult != SQLITE_OK) {
+        OnFailure(nResult, "writing");
+        return;
+    }
+    auto fnRun = [&](CSqliteStatement& stmt) {
+        nResult = sqlite3_step(stmt.Get());
+        sqlite3_reset(stmt.Get());
+        return nResult == SQLITE_DONE;
+    };
+    // Rows nStart to nEnd of the entries, then of the files seen again, in one transaction.
+    auto fnWrite = [&](std::size_t nStart, std::size_t nEnd) {
+        for (std::size_t i = nStart; i < nEnd;) {
+            if (i < entries.size()) {
+                const std::size_t nRows =
+                    std::min(entries.size(), nEnd) - i >= ROWS_PER_INSERT ? ROWS_PER_INSERT : 1;
+                CSqliteStatement& stmt = nRows == 1 ? stmtPutOne : stmtPutMany;
+                for (std::size_t nRow = 0; nRow < nRows; ++nRow)
+                    BindEntry(stmt.Get(), static_cast<int>(nRow * ENTRY_COLUMNS),
+                              entries[i + nRow].first, entries[i + nRow].second, Today());
+                if (!fnRun(stmt))
+                    return false;
+                i += nRows;
+                continue;
+            }
+            const CDigestKey& key = m_seen[i - entries.size()];
+            sqlite3_stmt* pSeen = stmtSeen.Get();
+            sqlite3_bind_int64(pSeen, 1, AsStored(key.nFileSystem));
+            sqlite3_bind_int64(pSeen, 2, AsStored(key.nDevice));
+            sqlite3_bind_int64(pSeen, 3, AsStored(key.nInode));
+            sqlite3_bind_int64(pSeen, 4, Today());
+            if (!fnRun(stmtSeen))
+                return false;
+            ++i;
+        }
+        return true;
+    };
+    const std::size_t nTotal = entries.size() + m_seen.size();
+    for (std::size_t nStart = 0; nStart < nTotal; nStart += STORE_BATCH) {
+        CTransaction transaction(m_db, true);
+        if (transaction.Begun() != SQLITE_OK) {
+            // Busy for longer than the time-out: the entries are made again on a later run.
+            if (IsCorruption(transaction.Begun()))
+                OnFailure(transaction.Begun(), "writing");
+            return;
+        }
+        if (!fnWrite(nStart, std::min(nTotal, nStart + STORE_BATCH))) {
+            OnFailure(nResult, "writing");
+            return;
+        }
+        if (nResult = transaction.Commit(); nResult != SQLITE_OK) {
+            if (IsCorruption(nResult))
+                OnFailure(nResult, "writing");
+            return;
+        }
+    }
+    m_seen.clear();
+}
+
+std::vector<std::string> CDigestCache::TakeWarnings() {
+    return std::exchange(m_warnings, {});
+}

@@ -1,0 +1,23 @@
+// The digest cache of a build without SQLite (TWINSIFT_WITH_CACHE off, as the arm64 cross
+// build): always off, silently, so that such a build finds what any other finds, reading every
+// file the method needs.
+#include "cache/DigestCache.h"
+
+CSqliteStatement::~CSqliteStatement() = default;
+
+void CSqliteStatement::Finalize() {}
+
+void CSqliteDb::Close() {}
+
+CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
+    : m_strPath(strPath), m_nNowNs(nNowNs) {}
+
+std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
+    return std::vector<CCachedDigests>(keys.size());
+}
+
+void CDigestCache::Store(const std::vector<std::pair<CDigestKey, CCachedDigests>>&) {}
+
+std::vector<std::string> CDigestCache::TakeWarnings() {
+    return {};
+}
