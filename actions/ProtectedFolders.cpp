@@ -8,25 +8,29 @@
 
 namespace {
 
-// Calls fnAdd with the identity of every folder below the one finder enumerates (no link
-// followed, as the walks of a search go).
-template <typename FnAdd>
-void ForEachSubfolder(CFileFind& finder, const FnAdd& fnAdd) {
+// Calls fnFolder with the identity of every folder below the one finder enumerates, and
+// fnFile with that of every regular file (no link followed, as the walks of a search go).
+template <typename FnFolder, typename FnFile>
+void ForEachBelow(CFileFind& finder, const FnFolder& fnFolder, const FnFile& fnFile) {
     bool bMore = true;
     while (bMore) {
         bMore = finder.FindNextFile();
-        if (finder.IsDots() || !finder.IsDirectory())
+        if (finder.IsDots())
             continue;
-        fnAdd(finder.GetIdentity());
+        if (finder.IsFile())
+            fnFile(finder.GetIdentity());
+        if (!finder.IsDirectory())
+            continue;
+        fnFolder(finder.GetIdentity());
         CFileFind subfolder;
         if (subfolder.FindSubfolder(finder))
-            ForEachSubfolder(subfolder, fnAdd);
+            ForEachBelow(subfolder, fnFolder, fnFile);
     }
 }
 
 } // namespace
 
-int CProtectedFolders::Add(const CString& strPath) {
+int CProtectedFolders::Add(const CString& strPath, bool bWalk) {
     CFileIdentity identity;
     if (!FileIdentityFollowingLinks(strPath, identity))
         return errno;
@@ -37,14 +41,20 @@ int CProtectedFolders::Add(const CString& strPath) {
         m_files.insert(KeyOf(identity));
     } else {
         m_folders.insert(KeyOf(identity));
-        // A subfolder may be reached by another path (a bind mount of it): it is known by its
-        // identity as well.
+        // A subfolder or a file may be reached by another path (a bind mount, a hard link):
+        // each is known by its identity as well.
         CFileFind finder;
-        if (finder.FindFile(strPath))
-            ForEachSubfolder(finder, [this](const CFileIdentity& folder) {
-                if (folder.IsKnown())
-                    m_folders.insert(KeyOf(folder));
-            });
+        if (bWalk && finder.FindFile(strPath))
+            ForEachBelow(
+                finder,
+                [this](const CFileIdentity& folder) {
+                    if (folder.IsKnown())
+                        m_folders.insert(KeyOf(folder));
+                },
+                [this](const CFileIdentity& file) {
+                    if (file.IsKnown())
+                        m_files.insert(KeyOf(file));
+                });
     }
     m_known.clear();
     return 0;

@@ -21,9 +21,11 @@
 
 class CProtectedFolders {
 public:
-    // Protects the folder or file strPath names, and every folder below a folder. Returns 0,
-    // or the errno of the failure to find it (nothing is protected then).
-    int Add(const CString& strPath);
+    // Protects the folder or file strPath names. With bWalk, a folder's subfolders and files
+    // are also recorded by identity, so that each is known wherever it is met (a bind mount of
+    // a subfolder, a hard link to a file). Returns 0, or the errno of the failure to find it
+    // (nothing is protected then).
+    int Add(const CString& strPath, bool bWalk = true);
     bool IsEmpty() const { return m_folders.empty() && m_files.empty(); }
 
     // Whether the file (its path as the search reported it, and the identity it had) is

@@ -222,7 +222,8 @@ CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& ident
     int nError = EEXIST;
     for (unsigned nAttempt = 0; nAttempt < PRIVATE_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
         strAside = PrivateName(EPrivateName::Aside, resolved.Name(), identity.nInode, nAttempt);
-        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside, true);
+        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside,
+                                   ERenameTo::PrivateName);
     }
     // A refused rename is the act failing, not the check.
     if (nError)
@@ -334,7 +335,13 @@ CActionResult VerifiedLink(const CActionRequest& request) {
         }
         if (const int nBackError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name()))
             return {EActionCheck::LeftAside, nBackError, strTemporary};
-        UnlinkEntryAt(nFolder, strTemporary);
+        // The private name goes only while it is the link made here: a file that took the
+        // duplicate's name meanwhile came out under it, and stays.
+        CFileIdentity back;
+        if (FileIdentityAt(nFolder, strTemporary.c_str(), back, nMode) && back.SameFileAs(keptNow))
+            UnlinkEntryAt(nFolder, strTemporary);
+        else
+            return {EActionCheck::LeftAside, EEXIST, strTemporary};
         return Fail(bOutChecked ? EActionCheck::NoOtherCopy : EActionCheck::FileChanged);
     }
     if (!RenameFlagUnsupported(nError)) {

@@ -160,6 +160,9 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
             // the program is killed.
             out << chEnd << std::flush;
             if (!out) {
+                // Named where it can still be read: it was acted on.
+                err << "twinsift-cli: " << Verb(options.action) << " " << file.file.strPath
+                    << " was done, but its line could not be written\n";
                 tally.bLogFailed = true;
                 return tally;
             }

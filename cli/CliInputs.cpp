@@ -137,8 +137,10 @@ bool ResolveRoots(const std::vector<CString>& names, const std::vector<CString>&
                     all[i].bWalked = false;
                 continue;
             }
+            // The folder alone: whether a root lies inside it is told by the folders on the
+            // root's own path.
             CProtectedFolders folder;
-            if (folder.Add(all[j].strAbsolute) != 0)
+            if (folder.Add(all[j].strAbsolute, false) != 0)
                 continue;
             bool bCovered = false;
             if (all[i].bFile) {

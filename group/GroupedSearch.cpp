@@ -797,6 +797,11 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         if (root.bFile) {
             if (AddNamedFile(root.strPath, files, inputs.fnFilter))
                 progress.nListed.fetch_add(1);
+        } else if (inputs.roots.size() > 1 && inputs.exclusions.ExcludesRoot(root.strPath)) {
+            // A trash folder or a move's target named among other folders, or a folder inside
+            // one, is left out as one met on the walk would be: its copies are never kept over
+            // the originals of the others. Named alone, it is searched within itself.
+            files.NoteFolders({root.strPath}, {});
         } else {
             WalkTree(root.strPath, inputs.bRecursive, progress.bStop, progress.nListed, files,
                      inputs.fnFilter, &inputs.exclusions);

@@ -166,7 +166,7 @@ private:
             return; // no longer the folder its parent listed
         std::vector<CFolderEntry> folderEntries;
         ReadFolderEntries(fd.Get(), folderEntries);
-        if (!bRoot && m_pExclusions && m_pExclusions->ExcludesListed(folderEntries)) {
+        if (!bRoot && m_pExclusions && m_pExclusions->ExcludesListed(node.strPath, folderEntries)) {
             std::lock_guard lock(m_mutex);
             m_leftOut.push_back(node.strPath);
             return;
@@ -347,13 +347,6 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     auto pRoot = std::make_unique<CWalkNode>();
     // Full paths begin with the folder made absolute, exactly as the search worker's do.
     pRoot->strPath = MakeAbsolutePath(strFolder);
-    // A trash folder named among other folders is left out as one met on the walk would be.
-    CFileIdentity rootIdentity;
-    if (pExclusions && FileIdentityOfDescriptor(root.Get(), rootIdentity) &&
-        pExclusions->Excludes(pRoot->strPath, rootIdentity)) {
-        files.NoteFolders({pRoot->strPath}, {});
-        return;
-    }
     CParallelWalk walk(root, bRecursive, bStop, nListed, pExclusions);
     walk.Run(pRoot.get());
     if (walk.Incomplete())

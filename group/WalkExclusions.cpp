@@ -1,6 +1,7 @@
 #include "group/WalkExclusions.h"
 
 #include "platform/Directory.h"
+#include "platform/PathExists.h"
 #include "platform/PathSeparator.h"
 
 #include <algorithm>
@@ -59,9 +60,41 @@ bool CWalkExclusions::Excludes(std::string_view strPath, const CFileIdentity& id
                      std::make_pair(identity.nDevice, identity.nInode)) != m_folders.end();
 }
 
-bool CWalkExclusions::ExcludesListed(const std::vector<CFolderEntry>& entries) const {
-    return m_bOwnOutput &&
-           std::any_of(entries.begin(), entries.end(), [](const CFolderEntry& entry) {
-               return entry.kind == EntryKind::File && entry.strName == MOVE_TARGET_NOTE;
-           });
+bool CWalkExclusions::ExcludesListed(std::string_view strPath,
+                                     const std::vector<CFolderEntry>& entries) const {
+    if (!m_bOwnOutput)
+        return false;
+    auto fnHas = [&entries](EntryKind kind, std::string_view strName) {
+        return std::any_of(entries.begin(), entries.end(), [&](const CFolderEntry& entry) {
+            return entry.kind == kind && entry.strName == strName;
+        });
+    };
+    if (fnHas(EntryKind::File, MOVE_TARGET_NOTE))
+        return true;
+    std::string_view strRest = strPath;
+    return LastName(strRest) == "Trash" && fnHas(EntryKind::Directory, "files") &&
+           fnHas(EntryKind::Directory, "info");
+}
+
+bool CWalkExclusions::ExcludesRoot(const CString& strRoot) const {
+    if (!m_bOwnOutput)
+        return false;
+    CString strFolder = strRoot;
+    for (;;) {
+        CFileIdentity identity;
+        if (!FileIdentityFollowingLinks(strFolder, identity))
+            identity = {};
+        if (Excludes(strFolder, identity) || PathFileExists(JoinPath(strFolder, MOVE_TARGET_NOTE)))
+            return true;
+        std::string_view strRest = strFolder;
+        if (LastName(strRest) == "Trash" && IsExistingFolder(JoinPath(strFolder, "files")) &&
+            IsExistingFolder(JoinPath(strFolder, "info")))
+            return true;
+        CString strParent;
+        CString strName;
+        SplitPath(strFolder, strParent, strName);
+        if (strName.empty() || strParent == strFolder)
+            return false;
+        strFolder = strParent;
+    }
 }

@@ -38,8 +38,13 @@ public:
 
     // Whether the walk leaves out the folder at strPath with this identity.
     bool Excludes(std::string_view strPath, const CFileIdentity& identity) const;
-    // Whether a folder with these entries (as read) is left out: a move's target, by its note.
-    bool ExcludesListed(const std::vector<CFolderEntry>& entries) const;
+    // Whether the folder at strPath with these entries (as read) is left out: a move's target,
+    // by its note, or a folder named Trash laid out as a trash (files/ and info/) wherever it
+    // lies (a trash of another XDG_DATA_HOME, or one reached through a link).
+    bool ExcludesListed(std::string_view strPath, const std::vector<CFolderEntry>& entries) const;
+    // Whether a folder named to be searched is left out: it, or a folder above it, is a trash
+    // folder or a move's target.
+    bool ExcludesRoot(const CString& strRoot) const;
 
 private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_folders;

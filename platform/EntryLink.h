@@ -15,13 +15,20 @@ int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo);
 // (RENAME_NOREPLACE, RENAME_EXCHANGE: FUSE, some network file systems), not because of the
 // files.
 bool RenameFlagUnsupported(int nError);
+// Where the rename goes.
+enum class ERenameTo {
+    // A name anyone may take meanwhile (a user's name): never replaced.
+    TakenName,
+    // A fresh private name that nothing else makes.
+    PrivateName,
+};
 // Renames strFrom to strTo, both in nFolder, never replacing an entry (EEXIST when strTo is
-// taken). Where the file system cannot rename without replacing, strTo is made as a second
-// name of the file (which fails on a taken name) and strFrom removed. Where it has no second
-// names either, bPlainWhereNoLinks allows a plain rename once strTo was found free: only for a
-// private name that nothing else makes; otherwise that error is returned.
+// taken). Where the file system cannot rename without replacing: to a private name, strTo is
+// found free and the rename made plainly (whatever stood at strFrom goes, as a rename moves it
+// whole: the caller checks what it moved); to a taken name, strTo is made as a second name of
+// the file (which fails on a taken name) and the private strFrom removed.
 int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo,
-                      bool bPlainWhereNoLinks = false);
+                      ERenameTo to = ERenameTo::TakenName);
 // Swaps the entries strFirst and strSecond of nFolder in one step. EINVAL (or EOPNOTSUPP,
 // ENOSYS) where the file system cannot.
 int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond);

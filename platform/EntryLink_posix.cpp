@@ -25,28 +25,29 @@ bool RenameFlagUnsupported(int nError) {
     return nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
 }
 
-int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo,
-                      bool bPlainWhereNoLinks) {
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo, ERenameTo to) {
     if (renameat2(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (!RenameFlagUnsupported(errno))
         return errno;
-    if (linkat(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), 0) == 0) {
-        if (unlinkat(nFolder, strFrom.c_str(), 0) == 0)
-            return 0;
-        // The file must stand under one name only: the new one goes again.
-        const int nError = errno;
-        unlinkat(nFolder, strTo.c_str(), 0);
-        return nError;
+    if (to == ERenameTo::PrivateName) {
+        // Never a second name and then an unlink of strFrom: a file that took strFrom in
+        // between would be the one unlinked.
+        struct stat st {};
+        if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+        return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
     }
-    if (errno == EEXIST || !bPlainWhereNoLinks)
+    // strFrom is a private name here: removing it can only remove what this program made.
+    if (linkat(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), 0) != 0)
         return errno;
-    struct stat st {};
-    if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return renameat(nFolder, strFrom.c_str(), nFolder, strTo.c_str()) == 0 ? 0 : errno;
+    if (unlinkat(nFolder, strFrom.c_str(), 0) == 0)
+        return 0;
+    const int nError = errno;
+    unlinkat(nFolder, strTo.c_str(), 0);
+    return nError;
 }
 
 int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond) {

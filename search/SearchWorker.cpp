@@ -73,7 +73,7 @@ void CSearchWorker::WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFil
             // The subfolder is read whole and its walk holds no descriptor of this one.
             CFileFind subfolder;
             if (bRecursive && subfolder.FindSubfolder(finder) &&
-                !m_exclusions.ExcludesListed(subfolder.Entries()))
+                !m_exclusions.ExcludesListed(finder.GetFilePath(), subfolder.Entries()))
                 WalkFolder(subfolder, bRecursive, fnFile);
         } else if (finder.IsFile()) {
             if (m_seen.Insert(finder.GetIdentity()) || m_bHardLinks)

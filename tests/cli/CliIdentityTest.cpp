@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <set>
 #include <spawn.h>
@@ -542,10 +543,14 @@ TEST(CliIdentity, ALogThatCannotBeWrittenStopsTheActions) {
     EXPECT_EQ(result.nStatus, 1);
     EXPECT_NE(result.strErr.find("the action log cannot be written"), std::string::npos)
         << result.strErr;
-    // At most the file whose line could not be written went.
-    const auto nGone = std::count_if(copies.begin(), copies.end(),
-                                     [](const std::string& strPath) { return !Exists(strPath); });
-    EXPECT_LE(nGone, 1);
+    // At most the file whose line could not be written went, and it is named.
+    std::vector<std::string> gone;
+    std::copy_if(copies.begin(), copies.end(), std::back_inserter(gone),
+                 [](const std::string& strPath) { return !Exists(strPath); });
+    EXPECT_LE(gone.size(), 1u);
+    for (const std::string& strPath : gone)
+        EXPECT_NE(result.strErr.find("delete " + strPath + " was done"), std::string::npos)
+            << result.strErr;
 }
 
 } // namespace
