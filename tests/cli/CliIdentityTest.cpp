@@ -553,4 +553,37 @@ TEST(CliIdentity, ALogThatCannotBeWrittenStopsTheActions) {
             << result.strErr;
 }
 
+TEST(CliIdentity, FoldersInsideTheProgramsOutputNamedAmongOthersAreLeftOut) {
+    // A trash laid out under another data folder than today's, a folder inside a trash, and a
+    // folder inside an earlier move's target, each named beside the originals: their copies
+    // are never kept over the originals.
+    CTempDir dir;
+    const std::string strOriginal = dir.WriteFile("docs/a/f", "same");
+    struct Case {
+        const char* pszName;
+        std::string strCopy;
+        // The root named beside the originals.
+        std::string strRoot;
+    };
+    const Case cases[] = {
+        {"trash of another data folder", dir.WriteFile("olddata/Trash/files/f", "same"),
+         dir / "olddata"},
+        {"folder inside a trash", dir.WriteFile("w/.Trash-1234/files/dir/f", "same"),
+         dir / "w/.Trash-1234/files/dir"},
+        {"folder inside a move target", dir.WriteFile("MV/b/f", "same"), dir / "MV/b"},
+    };
+    dir.MakeDir("olddata/Trash/info");
+    dir.WriteFile("MV/.twinsift-move-target", "note");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const CChildResult result =
+            RunCliWithEnv({"XDG_DATA_HOME=" + (dir / "data")},
+                          {"-r", "--keep", "shortest-path", "--delete", c.strRoot, dir / "docs"});
+        EXPECT_EQ(result.nStatus, 0) << result.strErr;
+        EXPECT_EQ(ReadFileBytes(strOriginal), "same");
+        EXPECT_EQ(ReadFileBytes(c.strCopy), "same");
+        EXPECT_NE(result.strErr.find("left out"), std::string::npos) << result.strErr;
+    }
+}
+
 } // namespace
