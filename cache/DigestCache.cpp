@@ -205,6 +205,9 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
         return IsCorruption(nResult) ? EOpen::Unusable : EOpen::NoAccess;
     };
     sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
+    // Larger pages for a new file (an existing one keeps its own): fewer pages to split and
+    // to write per entry. Room in memory for the pages of a whole batch of entries.
+    m_db.Exec("PRAGMA page_size=16384; PRAGMA cache_size=-16384");
     if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
         strWhy = "the file is read-only";
         return EOpen::NoAccess;
