@@ -1,9 +1,30 @@
 #include "actions/ProtectedFolders.h"
 
+#include "platform/FileFind.h"
 #include "platform/PathExists.h"
 #include "platform/PathSeparator.h"
 
 #include <cerrno>
+
+namespace {
+
+// Calls fnAdd with the identity of every folder below the one finder enumerates (no link
+// followed, as the walks of a search go).
+template <typename FnAdd>
+void ForEachSubfolder(CFileFind& finder, const FnAdd& fnAdd) {
+    bool bMore = true;
+    while (bMore) {
+        bMore = finder.FindNextFile();
+        if (finder.IsDots() || !finder.IsDirectory())
+            continue;
+        fnAdd(finder.GetIdentity());
+        CFileFind subfolder;
+        if (subfolder.FindSubfolder(finder))
+            ForEachSubfolder(subfolder, fnAdd);
+    }
+}
+
+} // namespace
 
 int CProtectedFolders::Add(const CString& strPath) {
     CFileIdentity identity;
@@ -12,7 +33,19 @@ int CProtectedFolders::Add(const CString& strPath) {
     EPathKind kind = EPathKind::Missing;
     if (const int nError = PathKindOf(strPath, kind))
         return nError;
-    (kind == EPathKind::Folder ? m_folders : m_files).insert(KeyOf(identity));
+    if (kind != EPathKind::Folder) {
+        m_files.insert(KeyOf(identity));
+    } else {
+        m_folders.insert(KeyOf(identity));
+        // A subfolder may be reached by another path (a bind mount of it): it is known by its
+        // identity as well.
+        CFileFind finder;
+        if (finder.FindFile(strPath))
+            ForEachSubfolder(finder, [this](const CFileIdentity& folder) {
+                if (folder.IsKnown())
+                    m_folders.insert(KeyOf(folder));
+            });
+    }
     m_known.clear();
     return 0;
 }

@@ -65,34 +65,51 @@ DWORD ReadFull(CFileHandle& file, char* pBuffer, std::size_t nWant, std::size_t&
     return ERROR_SUCCESS;
 }
 
-// Whether two open files hold the same bytes; false also when either cannot be read.
-bool SameBytes(CFileHandle& first, CFileHandle& second) {
+// Whether two open files hold the same bytes; false also when either cannot be read. nSize,
+// what the files held when they were checked, sizes the buffers: a small file needs no large
+// ones (one byte more than it holds shows that it ends where it should).
+bool SameBytes(CFileHandle& first, CFileHandle& second, std::int64_t nSize) {
+    const std::size_t nChunk = nSize >= 0 && static_cast<std::uint64_t>(nSize) < COMPARE_CHUNK_BYTES
+                                   ? static_cast<std::size_t>(nSize) + 1
+                                   : COMPARE_CHUNK_BYTES;
     std::unique_ptr<char[]> pFirst;
     std::unique_ptr<char[]> pSecond;
     try {
-        pFirst = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
-        pSecond = std::make_unique<char[]>(COMPARE_CHUNK_BYTES);
+        pFirst = std::make_unique_for_overwrite<char[]>(nChunk);
+        pSecond = std::make_unique_for_overwrite<char[]>(nChunk);
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (;;) {
         std::size_t nFirst = 0;
         std::size_t nSecond = 0;
-        if (ReadFull(first, pFirst.get(), COMPARE_CHUNK_BYTES, nFirst) != ERROR_SUCCESS ||
-            ReadFull(second, pSecond.get(), COMPARE_CHUNK_BYTES, nSecond) != ERROR_SUCCESS)
+        if (ReadFull(first, pFirst.get(), nChunk, nFirst) != ERROR_SUCCESS ||
+            ReadFull(second, pSecond.get(), nChunk, nSecond) != ERROR_SUCCESS)
             return false;
         if (nFirst != nSecond || std::memcmp(pFirst.get(), pSecond.get(), nFirst) != 0)
             return false;
-        if (nFirst < COMPARE_CHUNK_BYTES)
+        if (nFirst < nChunk)
             return true;
     }
 }
+
+// An equal file of the group that stays: its resolved path and what it was when compared.
+struct CCopyFound {
+    CResolvedPath path;
+    CFileIdentity identity;
+
+    // Whether it still stands under its name, unchanged since it was compared.
+    bool StillStands() const {
+        CFileIdentity now;
+        return path.IdentityNow(now) == 0 && now == identity;
+    }
+};
 
 // Whether one of the other files still exists, is a different file, and holds the same bytes
 // as the checked file; copy is that file as it was found. Each is resolved without links and
 // read through its own descriptor.
 bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& identity,
-                        const std::vector<CActionFile>& others, CActionFile& copy) {
+                        const std::vector<CActionFile>& others, CCopyFound& copy) {
     for (const CActionFile& other : others) {
         CResolvedPath otherPath;
         CFileDescriptor otherFd;
@@ -110,8 +127,9 @@ bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& iden
             return false;
         CFileHandle file(fileFd.Release());
         CFileHandle otherFile(otherFd.Release());
-        if (SameBytes(file, otherFile)) {
-            copy = {other.strPath, otherNow};
+        if (SameBytes(file, otherFile, identity.nSize)) {
+            copy.path = std::move(otherPath);
+            copy.identity = otherNow;
             return true;
         }
     }
@@ -121,7 +139,7 @@ bool AnotherCopyRemains(const CResolvedPath& resolved, const CFileIdentity& iden
 // Every check that an action which takes the file away needs; copy is the equal file that
 // stays (none under the file-name method).
 CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& resolved,
-                                  CActionFile& copy) {
+                                  CCopyFound& copy) {
     if (const CActionResult result = CheckIdentity(request.file, resolved); !result.Succeeded())
         return result;
     if (request.nMethod == METHOD_NAME)
@@ -135,6 +153,14 @@ CActionResult CheckBeforeRemoving(const CActionRequest& request, CResolvedPath& 
     if (!(now == request.file.identity))
         return Fail(EActionCheck::FileChanged);
     return {};
+}
+
+// Makes the missing folders of a target path (the folders, not the last component).
+int MakeTargetFolders(const CString& strTarget) {
+    CString strFolder;
+    CString strName;
+    SplitPath(strTarget, strFolder, strName);
+    return MakeFolderPath(strFolder);
 }
 
 // The target folder (as named: the user chose it) and the new name in it.
@@ -196,10 +222,12 @@ CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& ident
     int nError = EEXIST;
     for (unsigned nAttempt = 0; nAttempt < PRIVATE_NAME_ATTEMPTS && nError == EEXIST; ++nAttempt) {
         strAside = PrivateName(EPrivateName::Aside, resolved.Name(), identity.nInode, nAttempt);
-        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside);
+        nError = RenameNoReplaceAt(resolved.ParentFd(), resolved.Name(), strAside, true);
     }
+    // A refused rename is the act failing, not the check.
     if (nError)
-        return FailFromErrno(nError);
+        return nError == ENOENT ? Fail(EActionCheck::FileGone)
+                                : CActionResult(EActionCheck::Passed, nError);
     CFileIdentity aside;
     unsigned nMode = 0;
     if (!FileIdentityAt(resolved.ParentFd(), strAside.c_str(), aside, nMode) ||
@@ -217,7 +245,7 @@ CActionResult SetAside(const CResolvedPath& resolved, const CFileIdentity& ident
 template <typename FnAct>
 CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
     CResolvedPath resolved;
-    CActionFile copy;
+    CCopyFound copy;
     if (const CActionResult result = CheckBeforeRemoving(request, resolved, copy);
         !result.Succeeded())
         return result;
@@ -226,7 +254,7 @@ CActionResult RemoveVerified(const CActionRequest& request, FnAct&& fnAct) {
     if (const CActionResult result = SetAside(resolved, request.file.identity, strAside);
         !result.Succeeded())
         return result;
-    if (request.nMethod != METHOD_NAME && !StandsUnchanged(copy))
+    if (request.nMethod != METHOD_NAME && !copy.StillStands())
         return PutBack(resolved, strAside, Fail(EActionCheck::NoOtherCopy));
     if (const int nError = fnAct(resolved.ParentFd(), strAside))
         return PutBack(resolved, strAside, {EActionCheck::Passed, nError});
@@ -265,7 +293,7 @@ CActionResult VerifiedLink(const CActionRequest& request) {
     {
         CFileHandle file(files.fileFd.Release());
         CFileHandle keptFile(files.keptFd.Release());
-        if (!SameBytes(file, keptFile))
+        if (!SameBytes(file, keptFile, request.file.identity.nSize))
             return Fail(EActionCheck::NoOtherCopy);
     }
     BeforeAct(request.file.strPath);
@@ -290,35 +318,48 @@ CActionResult VerifiedLink(const CActionRequest& request) {
     }
     // The link and the duplicate trade places in one step; what came out must be the
     // duplicate that was checked, or they trade back.
+    // The kept file, now also under the duplicate's name, must be as it was compared: were
+    // it written to since, the duplicate would be the last copy of the bytes compared.
     nError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name());
     if (nError == 0) {
         CFileIdentity out;
-        if (FileIdentityAt(nFolder, strTemporary.c_str(), out, nMode) &&
-            out == request.file.identity) {
+        CFileIdentity in;
+        const bool bOutChecked = FileIdentityAt(nFolder, strTemporary.c_str(), out, nMode) &&
+                                 out == request.file.identity;
+        const bool bKeptUnchanged =
+            FileIdentityAt(nFolder, resolved.Name().c_str(), in, nMode) && in == keptNow;
+        if (bOutChecked && bKeptUnchanged) {
             UnlinkEntryAt(nFolder, strTemporary);
             return {};
         }
         if (const int nBackError = ExchangeEntriesAt(nFolder, strTemporary, resolved.Name()))
             return {EActionCheck::LeftAside, nBackError, strTemporary};
         UnlinkEntryAt(nFolder, strTemporary);
-        return Fail(EActionCheck::FileChanged);
+        return Fail(bOutChecked ? EActionCheck::NoOtherCopy : EActionCheck::FileChanged);
     }
-    // Where the file system cannot exchange two names, the link is renamed over the
-    // duplicate right after the duplicate is checked once more.
+    if (!RenameFlagUnsupported(nError)) {
+        UnlinkEntryAt(nFolder, strTemporary);
+        return {EActionCheck::Passed, nError};
+    }
+    // Where the file system cannot exchange two names, the duplicate is set aside (and found
+    // to be the file checked), the link takes its free name without replacing anything, and
+    // only then does the duplicate go; the name is missing for that moment alone.
+    CString strAside;
+    if (const CActionResult result = SetAside(resolved, request.file.identity, strAside);
+        !result.Succeeded()) {
+        UnlinkEntryAt(nFolder, strTemporary);
+        return result;
+    }
+    CFileIdentity in;
     CActionResult result;
-    CFileIdentity now;
-    if (!RenameFlagUnsupported(nError))
-        result = {EActionCheck::Passed, nError};
-    else if (const int nNowError = resolved.IdentityNow(now))
-        result = FailFromErrno(nNowError);
-    else if (!(now == request.file.identity))
-        result = Fail(EActionCheck::FileChanged);
-    else if (const int nRenameError = RenameOverAt(nFolder, strTemporary, resolved.Name()))
+    if (!FileIdentityAt(nFolder, strTemporary.c_str(), in, nMode) || !(in == keptNow))
+        result = Fail(EActionCheck::NoOtherCopy);
+    else if (const int nRenameError = RenameNoReplaceAt(nFolder, strTemporary, resolved.Name()))
         result = {EActionCheck::Passed, nRenameError};
     else
-        return {};
+        return {EActionCheck::Passed, UnlinkEntryAt(nFolder, strAside)};
     UnlinkEntryAt(nFolder, strTemporary);
-    return result;
+    return PutBack(resolved, strAside, result);
 }
 
 CActionResult VerifiedReflink(const CActionRequest& request) {
@@ -357,13 +398,9 @@ CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarg
                            bool bMakeFolders) {
     return RemoveVerified(request, [&](int nFolder, const CString& strName) {
         // The target's folders are made only for a move that is about to happen.
-        if (bMakeFolders) {
-            CString strTargetFolder;
-            CString strTargetName;
-            SplitPath(strTarget, strTargetFolder, strTargetName);
-            if (const int nError = MakeFolderPath(strTargetFolder))
+        if (bMakeFolders)
+            if (const int nError = MakeTargetFolders(strTarget))
                 return nError;
-        }
         CFileDescriptor folder;
         CString strTargetName;
         if (const int nError = OpenTarget(strTarget, folder, strTargetName))
@@ -372,7 +409,7 @@ CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarg
     });
 }
 
-CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
+CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget, bool bMakeFolders) {
     CResolvedPath resolved;
     if (const CActionResult result = CheckIdentity(file, resolved); !result.Succeeded())
         return result;
@@ -383,6 +420,9 @@ CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget) {
         return FailFromErrno(nError);
     if (!FileIdentityOfDescriptor(source.Get(), now) || !(now == file.identity))
         return Fail(EActionCheck::FileChanged);
+    if (bMakeFolders)
+        if (const int nError = MakeTargetFolders(strTarget))
+            return {EActionCheck::Passed, nError};
     CFileDescriptor folder;
     CString strName;
     if (const int nError = OpenTarget(strTarget, folder, strName))

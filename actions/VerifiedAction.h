@@ -86,8 +86,10 @@ CActionResult VerifiedTrash(const CActionRequest& request, const CString& strHom
 CActionResult VerifiedMove(const CActionRequest& request, const CString& strTarget,
                            bool bMakeFolders = false);
 // Copies the file, exactly as the search saw it, to strTarget (a full path that must not exist
-// yet). A copy removes nothing, so no other copy is asked for.
-CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget);
+// yet); with bMakeFolders, the target's missing folders are made once the file has been
+// checked. A copy removes nothing, so no other copy is asked for.
+CActionResult VerifiedCopy(const CActionFile& file, const CString& strTarget,
+                           bool bMakeFolders = false);
 
 // Replaces the file by a hard link to the kept file (request.others.front()): the kept file is
 // checked unchanged and equal to the file byte for byte, linked under a temporary name in the

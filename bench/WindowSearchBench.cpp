@@ -18,6 +18,7 @@
 // each (to its end) is how long the loop went unanswered then. The question is answered at
 // once, so the work before and after it counts as one wait. The trashed files are put back in
 // their places afterwards, so the corpus stays as it was.
+#include "engine/CompareMethod.h"
 #include "platform/Process.h"
 #include "res/ResourceIds.h"
 #include "ui/DialogBuilder.h"
@@ -90,6 +91,9 @@ int CleanUp(CFinderDlg& dlg, int nTrash, const std::function<qint64()>& fnLonges
     auto* pTree = GetDlgItemAs<QTreeWidget>(dlg, IDC_RESULTS);
     const QList<QTreeWidgetItem*> selected = pTree->selectedItems();
     const int nSelected = static_cast<int>(selected.size());
+    if (nSelected == 0 && dlg.ResultsMethod() == METHOD_NAME)
+        std::fprintf(stderr, "Select Duplicates selects nothing after a search by name only: "
+                             "clean up after a search by contents (another method button).\n");
     // The first nTrash of them stay selected, in one change of the selection.
     if (nTrash < nSelected) {
         QItemSelection first;

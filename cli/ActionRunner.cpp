@@ -159,6 +159,10 @@ CActionTally RunActions(const std::vector<CPlannedGroup>& groups, const CCliOpti
             // Each line goes out as soon as its action is done, so the log is whole even when
             // the program is killed.
             out << chEnd << std::flush;
+            if (!out) {
+                tally.bLogFailed = true;
+                return tally;
+            }
         }
     }
     return tally;

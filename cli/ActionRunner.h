@@ -20,6 +20,9 @@ struct CActionTally {
     std::size_t nFailed = 0;
     // The run was stopped (Ctrl-C) before it reached its end; nothing after that was acted on.
     bool bStopped = false;
+    // The log could not be written: the run stopped after the file it could not log, so that
+    // no action goes unrecorded.
+    bool bLogFailed = false;
 };
 
 // Writes one line per action to out ("keep PATH" before the first action of a group, then

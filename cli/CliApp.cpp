@@ -79,6 +79,21 @@ const char* Refusal(const CCliOptions& options) {
     return nullptr;
 }
 
+// Why files cannot be moved into strTarget, or null: what is moved there would become a
+// reference file, or each file would go back to its own place.
+const char* TargetRefusal(const CString& strTarget, const CCliRoots& roots) {
+    if (roots.references.HoldsPath(strTarget))
+        return "--move-to names a folder inside a --reference folder: the files moved there "
+               "would be protected, and a later run would keep them over their originals";
+    CFileIdentity target;
+    if (FileIdentityFollowingLinks(strTarget, target))
+        for (const CCliRoot& root : roots.roots)
+            if (!root.bFile && root.identity.SameFileAs(target))
+                return "--move-to names a searched folder itself: every file would be moved to "
+                       "where it already is (name a folder inside it or elsewhere)";
+    return nullptr;
+}
+
 // The totals on standard error: the duplicates found and the space they take.
 void WriteSummary(std::ostream& err, const CDuplicateGroups& groups) {
     const std::int64_t nBytes = DuplicateBytes(groups);
@@ -230,8 +245,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return EXIT_STATUS_FAILURE;
     }
     // Targets are logged, and left out of the walk, as the real folder they name.
-    if (options.action == EAction::MoveTo)
+    if (options.action == EAction::MoveTo) {
         options.strMoveTo = AbsoluteTarget(options.strMoveTo);
+        if (const char* pszRefusal = TargetRefusal(options.strMoveTo, roots)) {
+            err << "twinsift-cli: " << pszRefusal << '\n';
+            return EXIT_STATUS_USAGE;
+        }
+    }
     const CString strHomeTrash = HomeTrashPath();
 
     // Ctrl-C, SIGTERM and SIGHUP stop the search, or the actions between two files, from here
@@ -283,8 +303,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                               [] { return InterruptRequested(); });
         out.flush();
         WriteSummary(err, groups);
-        if (!out) {
-            err << "twinsift-cli: cannot write the results\n";
+        if (tally.bLogFailed || !out) {
+            err << "twinsift-cli: the action log cannot be written; stopped after the last "
+                   "file acted on, and the files after it were left alone\n";
             return EXIT_STATUS_FAILURE;
         }
         if (tally.bStopped) {

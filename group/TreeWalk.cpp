@@ -185,16 +185,19 @@ private:
             entry.identity = folderEntry.identity;
             entry.nChangedNs = folderEntry.nChangedNs;
             node.names.append(strName);
-            if (kind == EntryKind::Directory && m_pExclusions &&
-                m_pExclusions->Excludes(node.strName, strName, folderEntry.identity)) {
-                std::lock_guard lock(m_mutex);
-                m_leftOut.push_back(JoinPath(node.strPath, strName));
-                continue;
+            CString strChildPath;
+            if (kind == EntryKind::Directory) {
+                strChildPath = JoinPath(node.strPath, strName);
+                if (m_pExclusions && m_pExclusions->Excludes(strChildPath, folderEntry.identity)) {
+                    std::lock_guard lock(m_mutex);
+                    m_leftOut.push_back(std::move(strChildPath));
+                    continue;
+                }
             }
             if (kind == EntryKind::Directory) {
                 entry.pChild = std::make_unique<CWalkNode>();
                 CWalkNode& child = *entry.pChild;
-                child.strPath = JoinPath(node.strPath, strName);
+                child.strPath = std::move(strChildPath);
                 child.strRelative =
                     bRoot ? strName : node.strRelative + g_chPathSeparator + strName;
                 child.strName = strName;
@@ -344,6 +347,13 @@ void WalkTree(const CString& strFolder, bool bRecursive, const std::atomic<bool>
     auto pRoot = std::make_unique<CWalkNode>();
     // Full paths begin with the folder made absolute, exactly as the search worker's do.
     pRoot->strPath = MakeAbsolutePath(strFolder);
+    // A trash folder named among other folders is left out as one met on the walk would be.
+    CFileIdentity rootIdentity;
+    if (pExclusions && FileIdentityOfDescriptor(root.Get(), rootIdentity) &&
+        pExclusions->Excludes(pRoot->strPath, rootIdentity)) {
+        files.NoteFolders({pRoot->strPath}, {});
+        return;
+    }
     CParallelWalk walk(root, bRecursive, bStop, nListed, pExclusions);
     walk.Run(pRoot.get());
     if (walk.Incomplete())

@@ -1,17 +1,45 @@
 #include "group/WalkExclusions.h"
 
 #include "platform/Directory.h"
-#include "platform/Process.h"
+#include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+
+namespace {
+
+bool AllDigits(std::string_view strText) {
+    return !strText.empty() && strText.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Splits the last component off a path: the name, and what stands before it.
+std::string_view LastName(std::string_view& strPath) {
+    while (strPath.size() > 1 && IsPathSeparator(strPath.back()))
+        strPath.remove_suffix(1);
+    const std::size_t nSlash = strPath.rfind(g_chPathSeparator);
+    const std::string_view strName =
+        nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
+    strPath = nSlash == std::string_view::npos ? std::string_view() : strPath.substr(0, nSlash);
+    return strName;
+}
+
+// Whether a folder's path names a trash folder as the trash standard lays them out.
+bool IsTrashByName(std::string_view strPath) {
+    const std::string_view strName = LastName(strPath);
+    const std::string_view strParent = LastName(strPath);
+    const std::string_view strGrandparent = LastName(strPath);
+    return (strName.starts_with(".Trash-") && AllDigits(strName.substr(7))) ||
+           (strParent == ".Trash" && AllDigits(strName)) ||
+           (strName == "Trash" && strParent == "share" && strGrandparent == ".local");
+}
+
+} // namespace
 
 CWalkExclusions CWalkExclusions::OwnOutput(const CString& strHomeTrash,
                                            const std::vector<CString>& extraFolders) {
     CWalkExclusions exclusions;
     exclusions.m_bOwnOutput = true;
-    exclusions.m_strUid = std::to_string(EffectiveUserId());
-    exclusions.m_strTrashName = ".Trash-" + exclusions.m_strUid;
     CFileIdentity identity;
     if (!strHomeTrash.empty() && FileIdentityFollowingLinks(strHomeTrash, identity))
         exclusions.AddFolder(identity);
@@ -25,12 +53,8 @@ void CWalkExclusions::AddFolder(const CFileIdentity& identity) {
     m_folders.emplace_back(identity.nDevice, identity.nInode);
 }
 
-bool CWalkExclusions::Excludes(std::string_view strParentName, std::string_view strName,
-                               const CFileIdentity& identity) const {
-    const bool bTrashByName =
-        !m_strTrashName.empty() &&
-        (strName == m_strTrashName || (strParentName == ".Trash" && strName == m_strUid));
-    return bTrashByName ||
+bool CWalkExclusions::Excludes(std::string_view strPath, const CFileIdentity& identity) const {
+    return (m_bOwnOutput && IsTrashByName(strPath)) ||
            std::find(m_folders.begin(), m_folders.end(),
                      std::make_pair(identity.nDevice, identity.nInode)) != m_folders.end();
 }

@@ -1,10 +1,11 @@
 // Folders that no walk enters: the program's own output. A file that an earlier run sent to
 // the trash or moved into its target is a copy the user already dealt with; found again, it
 // could be kept as the "original" while the real original goes. So the desktop's trash
-// folders (the home trash, and $topdir/.Trash-$uid and $topdir/.Trash/$uid of every file
-// system walked) and the target of a move are left out of both engines' walks, known by their
-// identity (device and inode) or, for the trash folders at the top of a file system, by the
-// names the trash standard gives them; a move's target also by the note a move leaves in it
+// folders and the target of a move are left out of both engines' walks: the home trash and
+// the target by their identity (device and inode), and every user's trash by the names the
+// trash standard gives it (HOME/.local/share/Trash, $topdir/.Trash-UID, $topdir/.Trash/UID),
+// so that a run with another HOME or XDG_DATA_HOME, or root walking the homes of others, does
+// not take them for originals either; a move's target also by the note a move leaves in it
 // (MOVE_TARGET_NOTE), so that a later run that moves nothing still knows it.
 #pragma once
 
@@ -27,25 +28,21 @@ inline constexpr const char* MOVE_TARGET_NOTE_TEXT =
 class CWalkExclusions {
 public:
     // The program's own output as it stands now: the home trash (strHomeTrash, when it
-    // exists), the trash folders of the current user by name, and each existing folder of
-    // extraFolders (a move's target).
+    // exists), every trash folder by name, and each existing folder of extraFolders (a move's
+    // target).
     static CWalkExclusions OwnOutput(const CString& strHomeTrash,
                                      const std::vector<CString>& extraFolders = {});
 
     // Leaves out the folder with this identity (device and inode).
     void AddFolder(const CFileIdentity& identity);
 
-    // Whether the walk leaves out the folder strName, met in the folder strParentName, with
-    // this identity.
-    bool Excludes(std::string_view strParentName, std::string_view strName,
-                  const CFileIdentity& identity) const;
+    // Whether the walk leaves out the folder at strPath with this identity.
+    bool Excludes(std::string_view strPath, const CFileIdentity& identity) const;
     // Whether a folder with these entries (as read) is left out: a move's target, by its note.
     bool ExcludesListed(const std::vector<CFolderEntry>& entries) const;
 
 private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_folders;
-    // The trash folders of this user at the top of a file system, by name; empty: none.
-    CString m_strTrashName;
-    CString m_strUid;
+    // Whether trash folders are known by name, and a move's target by its note.
     bool m_bOwnOutput = false;
 };

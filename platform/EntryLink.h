@@ -16,10 +16,12 @@ int RenameOverAt(int nFolder, const CString& strFrom, const CString& strTo);
 // files.
 bool RenameFlagUnsupported(int nError);
 // Renames strFrom to strTo, both in nFolder, never replacing an entry (EEXIST when strTo is
-// taken). Where the file system cannot rename without replacing, strTo is first checked to be
-// free and the rename made plainly: only a name made in between, in the same folder, could
-// then be replaced.
-int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo);
+// taken). Where the file system cannot rename without replacing, strTo is made as a second
+// name of the file (which fails on a taken name) and strFrom removed. Where it has no second
+// names either, bPlainWhereNoLinks allows a plain rename once strTo was found free: only for a
+// private name that nothing else makes; otherwise that error is returned.
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo,
+                      bool bPlainWhereNoLinks = false);
 // Swaps the entries strFirst and strSecond of nFolder in one step. EINVAL (or EOPNOTSUPP,
 // ENOSYS) where the file system cannot.
 int ExchangeEntriesAt(int nFolder, const CString& strFirst, const CString& strSecond);

@@ -25,10 +25,21 @@ bool RenameFlagUnsupported(int nError) {
     return nError == EINVAL || nError == ENOSYS || nError == EOPNOTSUPP;
 }
 
-int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo) {
+int RenameNoReplaceAt(int nFolder, const CString& strFrom, const CString& strTo,
+                      bool bPlainWhereNoLinks) {
     if (renameat2(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (!RenameFlagUnsupported(errno))
+        return errno;
+    if (linkat(nFolder, strFrom.c_str(), nFolder, strTo.c_str(), 0) == 0) {
+        if (unlinkat(nFolder, strFrom.c_str(), 0) == 0)
+            return 0;
+        // The file must stand under one name only: the new one goes again.
+        const int nError = errno;
+        unlinkat(nFolder, strTo.c_str(), 0);
+        return nError;
+    }
+    if (errno == EEXIST || !bPlainWhereNoLinks)
         return errno;
     struct stat st {};
     if (fstatat(nFolder, strTo.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)

@@ -97,11 +97,8 @@ int CResolvedPath::Resolve(const CString& strPath) {
 int CResolvedPath::IdentityNow(CFileIdentity& identity) const {
     if (!m_parent)
         return EBADF;
-    CFileDescriptor entry(
-        openat(m_parent.Get(), m_strName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!entry)
-        return errno;
-    return FileIdentityOfDescriptor(entry.Get(), identity) ? 0 : errno;
+    unsigned nMode = 0;
+    return FileIdentityAt(m_parent.Get(), m_strName.c_str(), identity, nMode) ? 0 : errno;
 }
 
 int CResolvedPath::OpenForReading(CFileDescriptor& fd) const {

@@ -15,7 +15,8 @@
 class CResolvedPath;
 
 // The user's home trash folder: $XDG_DATA_HOME/Trash when that variable holds an absolute
-// path, else $HOME/.local/share/Trash. Empty when neither can be found.
+// path, else HOME/.local/share/Trash, HOME being $HOME or, without it, the password
+// database's home. Empty when no home can be found.
 CString HomeTrashPath();
 
 // Where a trashed file went.

@@ -1,6 +1,7 @@
 #include "platform/EntryLink.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileFind.h"
+#include "platform/HomeFolder.h"
 #include "platform/PathSeparator.h"
 #include "platform/RealPath.h"
 #include "platform/ResolvedPath.h"
@@ -86,9 +87,12 @@ int OpenOrMakeFolder(int nParent, const char* pszName, bool bOwnOnly, CFileDescr
     return 0;
 }
 
-// Makes every missing folder of an absolute path (the home trash may not exist yet).
+// Makes every missing folder of an absolute path (the home trash may not exist yet). The
+// folders on the way are opened only to be passed through (O_PATH), so a folder the user may
+// search but not list is no obstacle.
 int OpenOrMakeFolderPath(const CString& strFolder, CFileDescriptor& fd) {
-    CFileDescriptor current(open("/", FOLDER_FLAGS));
+    constexpr int PASS_THROUGH_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    CFileDescriptor current(open("/", PASS_THROUGH_FLAGS));
     if (!current)
         return errno;
     std::size_t nPos = 1;
@@ -103,8 +107,7 @@ int OpenOrMakeFolderPath(const CString& strFolder, CFileDescriptor& fd) {
         if (mkdirat(current.Get(), strPart.c_str(), TRASH_FOLDER_MODE) != 0 && errno != EEXIST)
             return errno;
         // The folders above the trash are the user's own: links there are followed.
-        CFileDescriptor next(
-            openat(current.Get(), strPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        CFileDescriptor next(openat(current.Get(), strPart.c_str(), PASS_THROUGH_FLAGS));
         if (!next)
             return errno;
         current = std::move(next);
@@ -277,10 +280,12 @@ CString HomeTrashPath() {
     const char* pszData = std::getenv("XDG_DATA_HOME");
     if (pszData && pszData[0] == g_chPathSeparator)
         return JoinPath(pszData, "Trash");
-    const char* pszHome = std::getenv("HOME");
-    if (!pszHome || pszHome[0] != g_chPathSeparator)
+    // $HOME, or the password database's home where the environment has none (a job run by
+    // cron).
+    const CString strHome = HomeFolder();
+    if (strHome.empty())
         return {};
-    return JoinPath(pszHome, ".local/share/Trash");
+    return JoinPath(strHome, ".local/share/Trash");
 }
 
 CString EscapeTrashPath(const CString& strPath) {

@@ -3,7 +3,6 @@
 #include "engine/ReadStop.h"
 #include "group/WalkExclusions.h"
 #include "platform/FileFind.h"
-#include "platform/PathSeparator.h"
 #include "platform/RealPath.h"
 #include "platform/Trash.h"
 #include "search/SearchEvents.h"
@@ -84,13 +83,7 @@ void CSearchWorker::WalkFolder(CFileFind& finder, bool bRecursive, FnFile& fnFil
 }
 
 bool CSearchWorker::LeavesOut(const CFileFind& finder) const {
-    CString strFolder;
-    CString strName;
-    SplitPath(finder.GetFilePath(), strFolder, strName);
-    CString strParentFolder;
-    CString strParentName;
-    SplitPath(strFolder, strParentFolder, strParentName);
-    return m_exclusions.Excludes(strParentName, finder.GetFileName(), finder.GetIdentity());
+    return m_exclusions.Excludes(finder.GetFilePath(), finder.GetIdentity());
 }
 
 int CSearchWorker::CountFiles(const CString& path, bool bRecursive) {

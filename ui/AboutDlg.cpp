@@ -23,7 +23,8 @@ void CAboutDlg::OnInitDialog() {
     m_bLinkVisited = false;
     m_hHandCursor = QCursor(QPixmap(QString::fromUtf8(ArtworkPath(IDC_LINK_CURSOR))),
                             LINK_CURSOR_HOT_X, LINK_CURSOR_HOT_Y);
-    StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
+    OnCtlColor();
+    OnSetCursor();
     GetDlgItem(*this, IDOK)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -44,8 +45,17 @@ bool CAboutDlg::eventFilter(QObject* pWatched, QEvent* pEvent) {
     return QDialog::eventFilter(pWatched, pEvent);
 }
 
+void CAboutDlg::OnCtlColor() {
+    DrawAsLink(*m_pLink, m_bLinkVisited);
+}
+
+void CAboutDlg::OnSetCursor() {
+    // Qt shows a widget's own cursor while the pointer is over it, and only then.
+    m_pLink->setCursor(m_hHandCursor);
+}
+
 void CAboutDlg::OnWebLink() {
     m_bLinkVisited = true;
-    StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
+    OnCtlColor();
     OpenMakerWebSite();
 }

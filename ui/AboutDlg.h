@@ -20,6 +20,11 @@ protected:
 private:
     void OnInitDialog();
     void OnWebLink();
+    // The control-colour handler: the link label drawn as a link, in the dialog's font
+    // underlined, blue until it has been clicked and purple after.
+    void OnCtlColor();
+    // The cursor handler: the hand over the link label, the usual cursor elsewhere.
+    void OnSetCursor();
 
     QCursor m_hHandCursor;
     bool m_bLinkVisited = false;

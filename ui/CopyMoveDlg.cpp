@@ -11,10 +11,36 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 CString TransferTargetPath(const CString& strFolder, const CString& strSource) {
     const int nSeparator = ReverseFind(strSource, g_chPathSeparator);
     return JoinPath(strFolder, strSource.substr(static_cast<std::size_t>(nSeparator + 1)));
+}
+
+CString BatchTargetPath(const CString& strFolder, const CString& strSource,
+                        const CString& strRoot) {
+    // The walk made each path by joining names to the searched folder as given, so the folder
+    // stands at the front of every path found under it.
+    CString strPrefix = strRoot;
+    while (strPrefix.size() > 1 && strPrefix.back() == g_chPathSeparator)
+        strPrefix.pop_back();
+    if (strPrefix.empty() || strPrefix.back() != g_chPathSeparator)
+        strPrefix += g_chPathSeparator;
+    if (strRoot.empty() || strSource.size() <= strPrefix.size() ||
+        strSource.compare(0, strPrefix.size(), strPrefix) != 0)
+        return TransferTargetPath(strFolder, strSource);
+    CString strRelative = strSource.substr(strPrefix.size());
+    // A relative path never climbs out of the destination.
+    for (std::size_t nStart = 0; nStart <= strRelative.size();) {
+        const std::size_t nEnd =
+            std::min(strRelative.find(g_chPathSeparator, nStart), strRelative.size());
+        const CString strPart = strRelative.substr(nStart, nEnd - nStart);
+        if (strPart == ".." || strPart == "." || strPart.empty())
+            return TransferTargetPath(strFolder, strSource);
+        nStart = nEnd + 1;
+    }
+    return JoinPath(strFolder, strRelative);
 }
 
 CCopyMoveDlg::CCopyMoveDlg(QWidget* pParent) : QDialog(pParent) {
@@ -48,6 +74,8 @@ void CCopyMoveDlg::OnInitDialog() {
     }
     // Disabled until the field names a folder, picked or typed.
     GetDlgItem(*this, IDC_DO_COPY)->setEnabled(false);
+    // The folder is typed, or picked with "...": the field has the focus.
+    GetDlgItem(*this, IDC_DEST_FOLDER)->setFocus(Qt::OtherFocusReason);
 }
 
 void CCopyMoveDlg::OnDestinationEdited() {

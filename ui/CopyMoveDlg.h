@@ -61,3 +61,7 @@ private:
 // The path that a transfer of strSource into strFolder creates: the folder, a separator unless
 // it already ends in one, and the source's file name.
 CString TransferTargetPath(const CString& strFolder, const CString& strSource);
+// The path that a transfer of one of many files creates: the folder, then the source's path
+// relative to the searched folder strRoot it was found under, so that same-named files from
+// different folders never meet; a source outside strRoot keeps its file name alone.
+CString BatchTargetPath(const CString& strFolder, const CString& strSource, const CString& strRoot);

@@ -79,8 +79,10 @@ QWidget* MakeControl(const CControlTemplate& ctl, QDialog& dlg, QButtonGroup*& p
         return new QCheckBox(strText, &dlg);
     case EControlKind::RadioButton: {
         auto* pRadio = new QRadioButton(strText, &dlg);
-        // Radio buttons exclude each other within their group only.
-        pRadio->setAutoExclusive(false);
+        // Radio buttons exclude each other within their group only: the button group governs
+        // them. Auto-exclusive all the same, so that assistive tools are told they are radio
+        // buttons (a checkable button that is not reports itself as a check box).
+        pRadio->setAutoExclusive(true);
         if (!pRadioGroup) {
             pRadioGroup = new QButtonGroup(&dlg);
             pRadioGroup->setExclusive(true);
@@ -91,6 +93,8 @@ QWidget* MakeControl(const CControlTemplate& ctl, QDialog& dlg, QButtonGroup*& p
     case EControlKind::TreeView: {
         auto* pTree = new CTreeCtrl(&dlg);
         pTree->setColumnCount(1);
+        // Hidden, but named for assistive tools (an unnamed column is called "1").
+        pTree->setHeaderLabels({QStringLiteral("Path")});
         pTree->header()->hide();
         pTree->setRootIsDecorated(true);
         pTree->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <iterator>
 
 CFinderDlg::CFinderDlg(QWidget* pParent)
     : QDialog(pParent), m_hIcon(QString::fromUtf8(ArtworkPath(IDR_MAINFRAME))) {
@@ -57,6 +58,9 @@ CFinderDlg::CFinderDlg(QWidget* pParent)
     m_pLink = GetDlgItemAs<QLabel>(*this, IDC_WEBLINK);
     m_pLink->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelChangedResults(); });
+    for (int nID = IDC_BY_NAME; nID <= IDC_BY_MD5; ++nID)
+        if (auto* pRadio = GetDlgItemAs<QRadioButton>(*this, nID))
+            connect(pRadio, &QRadioButton::toggled, this, [this] { OnMethodChosen(); });
     // Many entries at once (Ctrl and Shift clicks, Ctrl+A), and full paths readable: the column
     // is as wide as its entries and scrolls sideways.
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -155,7 +159,8 @@ void CFinderDlg::OnInitDialog() {
     m_hHandCursor = QCursor(QPixmap(QString::fromUtf8(ArtworkPath(IDC_LINK_CURSOR))),
                             LINK_CURSOR_HOT_X, LINK_CURSOR_HOT_Y);
     m_bLinkVisited = false;
-    StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
+    OnCtlColor();
+    OnSetCursor();
     EnableFileActions(false);
     SetUpAccessibility();
     // The first control with a tab stop, the "..." button, takes the focus.
@@ -182,6 +187,14 @@ void CFinderDlg::SetUpAccessibility() {
     };
     for (const auto& [nID, pszName] : names)
         GetDlgItem(*this, nID)->setAccessibleName(QString::fromUtf8(pszName));
+    // Tab follows the layout: the folder, its "...", the options, the methods, Start, Stop
+    // and Pause, the list, the actions on it, and Close last.
+    constexpr int TAB_ORDER[] = {
+        IDC_FOLDER,   IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
+        IDC_BY_BYTES, IDC_BY_MD5, IDC_START,      IDC_STOP,         IDC_PAUSE,   IDC_RESULTS,
+        IDC_DELETE,   IDC_COPY,   IDC_MOVE,       IDC_ABOUT,        IDC_CLOSE};
+    for (std::size_t i = 1; i < std::size(TAB_ORDER); ++i)
+        setTabOrder(GetDlgItem(*this, TAB_ORDER[i - 1]), GetDlgItem(*this, TAB_ORDER[i]));
     // Every other control is named by its text.
     for (auto* pButton : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         if (pButton->accessibleName().isEmpty())
@@ -218,6 +231,10 @@ int CFinderDlg::GetCheckedRadioButton(int nFirstID, int nLastID) const {
 }
 
 void CFinderDlg::SetStatus(const CString& strText) {
+    m_strStatus = strText;
+    // A new text replaces the note about the method of the results.
+    m_bMethodNoteShown = false;
+    m_pStatus->setToolTip(QString());
     m_pStatus->setText(QString::fromUtf8(strText));
 }
 
@@ -286,8 +303,17 @@ void CFinderDlg::ShowDuplicateCount() {
     if (!m_bCountToShow)
         return;
     m_bCountToShow = false;
-    SetStatus(
-        CStringFormat("Duplicate files: %d. Searching more duplicate files....", m_nDuplicates));
+    ShowSearchState();
+}
+
+void CFinderDlg::ShowSearchState() {
+    if (m_bPaused)
+        SetStatus(CStringFormat("Search paused. Duplicate files: %d.", m_nDuplicates));
+    else if (m_nDuplicates > 0)
+        SetStatus(CStringFormat("Duplicate files: %d. Searching more duplicate files....",
+                                m_nDuplicates));
+    else
+        SetStatus("Searching duplicate files...");
 }
 
 void CFinderDlg::OnSearchMessage(const CSearchMessage& msg) {
@@ -324,9 +350,9 @@ void CFinderDlg::keyPressEvent(QKeyEvent* pEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (pEvent->modifiers() == Qt::NoModifier || pEvent->modifiers() == Qt::KeypadModifier) {
-            // Outside a push button (which clicks itself, see DialogBuilder) Enter is the OK
-            // command.
-            OnOK();
+            // Outside a push button (which clicks itself, see DialogBuilder). Enter never ends
+            // the dialog: only Close, the close box and Alt+F4 do, through their question.
+            OnEnterKey();
             pEvent->accept();
             return;
         }
@@ -350,14 +376,22 @@ void CFinderDlg::OnCloseButton() {
     close();
 }
 
-void CFinderDlg::OnOK() {
-    // A stray Enter must not throw results away unasked: with results in the tree it asks
-    // first, as a close during a search does (which ConfirmClose asks itself).
-    if (!m_bSearching && m_tree->topLevelItemCount() > 0 &&
-        CMessageBox::Question(this, "Do you want to close the application?", "Confirm") != IDYES)
+void CFinderDlg::OnEnterKey() {
+    QWidget* pFocus = focusWidget();
+    if (pFocus == GetDlgItem(*this, IDC_FOLDER)) {
+        // The folder is typed: the search starts, as Start would.
+        if (GetDlgItem(*this, IDC_START)->isEnabled())
+            OnStart();
         return;
-    if (!ConfirmClose())
-        return;
-    UpdateData(true);
-    accept();
+    }
+    if (pFocus == m_tree) {
+        QTreeWidgetItem* pItem = m_tree->currentItem();
+        if (pItem == nullptr)
+            return;
+        // A file entry opens; a group opens or closes.
+        if (pItem->parent() != nullptr)
+            OpenEntry(pItem);
+        else
+            pItem->setExpanded(!pItem->isExpanded());
+    }
 }

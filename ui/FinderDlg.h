@@ -9,7 +9,10 @@
 // About box).
 #pragma once
 
+#include "actions/KeepRule.h"
+#include "actions/ProtectedFolders.h"
 #include "actions/VerifiedAction.h"
+#include "engine/CompareMethod.h"
 #include "platform/ByteString.h"
 #include "platform/FileIdentity.h"
 #include "search/SearchParams.h"
@@ -31,6 +34,7 @@ class CDialogMessageTarget;
 class CRemovalNotices;
 class CSearchWorkerOwner;
 class QLabel;
+class QItemSelection;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -80,6 +84,10 @@ inline constexpr int PATH_ROLE = Qt::UserRole + 1;
 // path, which every action checks the path still names.
 inline constexpr int FILE_IDENTITY_ROLE = Qt::UserRole + 2;
 
+// The item data role that marks a file entry as the file of its group that stays under the
+// keep rule of the selection that stands.
+inline constexpr int KEPT_ROLE = Qt::UserRole + 3;
+
 Q_DECLARE_METATYPE(CFileIdentity)
 
 // Select Duplicates expands the groups of a result with at most this many groups.
@@ -105,12 +113,37 @@ public:
     const std::vector<GroupInfo>& Groups() const { return m_groups; }
     int DuplicateCount() const { return m_nDuplicates; }
     bool IsSearching() const { return m_bSearching; }
+    // The comparison method of the results on screen.
+    int ResultsMethod() const { return m_nResultsMethod; }
     // Whether a worker thread exists and has not yet returned from its procedure.
     bool IsWorkerRunning() const;
     // Selects every file entry but the first of each group, except entries that are the same
     // file (device and inode) as that first one: acting on the selection keeps one file per
-    // group.
+    // group. The same as SelectByRule(EKeepRule::First).
     void SelectDuplicates();
+    // Selects every file entry but the one of each group that stays under the rule (chosen by
+    // the command line's PlanGroups, files under a kept folder first), and the entries that are
+    // that file under another name; the file that stays is marked in the list while the
+    // selection stands. After a search by name only nothing is selected, and the user is told
+    // why.
+    void SelectByRule(EKeepRule rule);
+    // Selects every file entry of every group, collapsed groups included (Ctrl+A).
+    void SelectAllFiles();
+    // In each group with a selected entry, selects the entries that were not selected and
+    // clears the others; groups without one stay as they are.
+    void InvertSelectionWithinGroups();
+    // Adds to the selection every file entry that lies directly in the folder of pEntry's file
+    // (the same folder by device and inode).
+    void SelectAllInFolderOf(const QTreeWidgetItem* pEntry);
+    // The entries marked as the file of their group that stays (KEPT_ROLE), in tree order.
+    std::vector<const QTreeWidgetItem*> KeptMarks() const;
+    // Keeps every file in the folder (or the file) strFolder names, and in the folders below
+    // it: from now on none is selected by the window and no action removes or moves one; any
+    // selected now are unselected. Returns 0, or the errno of the failure to find it.
+    int KeepFilesInFolder(const CString& strFolder);
+    // Keeps no folder any more.
+    void StopKeepingFolders();
+    const std::vector<CString>& KeptFolders() const { return m_keptFolders; }
     // The context menu of the result tree (built once; its actions are updated when it opens).
     QMenu* ResultsMenu() const { return m_pResultsMenu; }
     // Enables or disables Delete, Copy and Move together.
@@ -148,6 +181,13 @@ private:
     void UpdateData(bool bSaveAndValidate);
     int GetCheckedRadioButton(int nFirstID, int nLastID) const;
     void SetStatus(const CString& strText);
+    // The text of the button of a method ("Filename Only"); empty for an unknown method.
+    CString MethodButtonText(int nMethod) const;
+    // The method of a method button's identifier; -1 for any other identifier.
+    static int MethodOfButton(int nID);
+    // A method button was checked: when it differs from the method of the results on screen,
+    // the status line says which method the list came from.
+    void OnMethodChosen();
 
     // Search control.
     void OnBrowse();
@@ -155,9 +195,9 @@ private:
     void OnPause();
     void OnStop();
     void OnCloseButton();
-    // The OK command (Enter outside a push button): ends the dialog, asking first during a
-    // search, as closing does.
-    void OnOK();
+    // Enter outside a push button: in the folder field it starts the search, on a file entry
+    // it opens the file, on a group it opens or closes the group. It never ends the dialog.
+    void OnEnterKey();
     // Asks before a close during a search; true when the dialog may end.
     bool ConfirmClose();
     // bIncomplete: the search could not go on (out of memory); the user is told so.
@@ -169,6 +209,8 @@ private:
     void JoinWorker();
     // The controls of the idle state (after a search, or when none could be started).
     void RestoreIdleControls();
+    // "Total Duplicate files: %d" with the count now, said to be stopped when it was.
+    CString TotalText() const;
 
     // The search target has messages: drains them now, or shortly when it ran dry a moment ago.
     void OnSearchWake();
@@ -180,6 +222,8 @@ private:
     // Shows the running count of duplicates in the status line, when reports have changed it
     // since it was last shown.
     void ShowDuplicateCount();
+    // The status line of a running search: paused, or searching with the count so far.
+    void ShowSearchState();
 
     // Result tree.
     void OnResetResults();
@@ -232,18 +276,49 @@ private:
     // Tells the user what an action on many files did.
     void ShowBatchSummary(const CBatchOutcome& outcome, int nTotal, const char* pszDone);
     void OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath);
+    // Whether the results on screen come from a search by file name only, which never
+    // compared contents.
+    bool ResultsByNameOnly() const;
     // What a verified action on the entry needs: its path and recorded identity, the other
     // entries of its group as the copies that must remain, and the method of the results.
     CActionRequest ActionRequestFor(const QTreeWidgetItem* pEntry) const;
     // The entry's file has left its place (deleted, moved, or found already gone): the entry
     // leaves the tree.
     void OnFileLeftItsPlace(QTreeWidgetItem* pEntry);
+    // After an action: the status line shows the count of what is left, and Delete, Copy and
+    // Move are enabled exactly while file entries are selected.
+    void OnEntriesLeft();
     void OnDelete();
     void OnCopy();
     void OnMove();
     // Copy or Move of several files: one destination folder for them all.
     void OnTransferMany(bool bCopy);
     void OnTrash();
+
+    // Selections made by the window itself.
+    // Whether the entry's file lies under a folder the user keeps.
+    bool IsProtectedEntry(const QTreeWidgetItem* pEntry) const;
+    // "Keep Files in a Folder...": the folder picker, then KeepFilesInFolder.
+    void OnKeepFolder();
+    // Replaces the selection with these ranges (showing the groups when they are not too many).
+    void ShowSelection(const QItemSelection& selection);
+    // Marks the files that stay (bold, with a mark), and takes the marks away.
+    void MarkKeptFiles(const std::vector<QTreeWidgetItem*>& kept);
+    void ClearKeptMarks();
+    // While one lives, selection changes are the window's own and keep the kept files' marks;
+    // a change made by the user takes them away.
+    class COwnSelectionChange {
+    public:
+        explicit COwnSelectionChange(CFinderDlg& dlg) : m_dlg(dlg) {
+            ++m_dlg.m_nOwnSelectionChanges;
+        }
+        COwnSelectionChange(const COwnSelectionChange&) = delete;
+        COwnSelectionChange& operator=(const COwnSelectionChange&) = delete;
+        ~COwnSelectionChange() { --m_dlg.m_nOwnSelectionChanges; }
+
+    private:
+        CFinderDlg& m_dlg;
+    };
 
     // Context menu of the result tree.
     void BuildResultsMenu();
@@ -253,6 +328,9 @@ private:
     // The file entry under the menu (or the current one); null for a group or nothing.
     QTreeWidgetItem* CurrentFileEntry() const;
     void OnOpenFile();
+    // Opens the entry's file with the desktop's program for it; says so when none can be
+    // started.
+    void OpenEntry(const QTreeWidgetItem* pEntry);
     void OnOpenContainingFolder();
     void OnCopyPath();
     // Saves the groups of the tree, as they stand, to a file the user picks.
@@ -270,6 +348,11 @@ private:
 
     // Link label and About box.
     void OnWebLink();
+    // The control-colour handler: the link label drawn as a link, in the dialog's font
+    // underlined, blue until it has been clicked and purple after.
+    void OnCtlColor();
+    // The cursor handler: the hand over the link label, the usual cursor elsewhere.
+    void OnSetCursor();
     void OnAbout();
 
     std::unique_ptr<CSearchWorkerOwner> m_pWorker;
@@ -324,12 +407,32 @@ private:
     // it made before it heard of the removal is filed under it.
     QHash<QByteArray, QByteArray> m_replacedRepresentatives;
     int m_nDuplicates = 0;
+    // Entries are marked as the files that stay (KEPT_ROLE), while the selection made by a
+    // rule stands.
+    bool m_bKeptMarks = false;
+    int m_nOwnSelectionChanges = 0;
+    // The folders the user keeps ("Keep Files in a Folder..."), known by identity, and their
+    // names as given. Their files are never selected by the window and never acted on.
+    CProtectedFolders m_protected;
+    std::vector<CString> m_keptFolders;
     // Reports have been handled since the status line last showed m_nDuplicates.
     bool m_bCountToShow = false;
-    // The comparison method of the search whose results the tree holds.
-    int m_nResultsMethod = 0;
+    // The comparison method of the search whose results the tree holds. Every action, question
+    // and check on the results follows it, whichever method button is checked later.
+    // Until a search has said otherwise, the checks of a content method hold.
+    int m_nResultsMethod = METHOD_BYTES;
+    // The status line's own text (SetStatus), and whether a note about the method of the
+    // results stands in its place.
+    CString m_strStatus;
+    bool m_bMethodNoteShown = false;
     // The folder and subfolder option of that search, and whether it ended before its end.
     CString m_strResultsFolder;
     bool m_bResultsSubfolders = false;
     bool m_bResultsInterrupted = false;
+    // The user pressed Stop during the running search, so its end says it was stopped.
+    bool m_bStopRequested = false;
+    // The running search is held by Pause.
+    bool m_bPaused = false;
+    // The results on screen are those of a search the user stopped.
+    bool m_bResultsStopped = false;
 };

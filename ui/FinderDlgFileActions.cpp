@@ -6,6 +6,8 @@
 // was. An entry leaves the tree only once its file has left its place.
 // A running search hears of every file that left its place before the next file it looks up.
 #include "actions/VerifiedAction.h"
+#include "engine/CompareMethod.h"
+#include "platform/PathSeparator.h"
 #include "platform/Trash.h"
 #include "search/RemovalNotices.h"
 #include "ui/BatchProgress.h"
@@ -30,6 +32,26 @@ CActionFile ActionFileOf(const QTreeWidgetItem* pEntry) {
 // A path as the user reads it: its bytes decoded as the file system's names are.
 CString ReadablePath(const CString& strPath) {
     return QFile::decodeName(QByteArray::fromStdString(strPath)).toStdString();
+}
+
+// Why a file under a kept folder was left alone.
+constexpr const char* KEPT_FOLDER_REFUSAL = "Nothing was done: the file lies in a folder you keep.";
+
+// What a question about removing many files adds after a search by name only.
+constexpr const char* NAME_ONLY_NOTE =
+    "These files were compared by name only: their contents may differ, so a file may be the "
+    "only copy of what it holds.";
+
+// The second text of a question about removing several files: what cannot be undone, and what
+// the search did not compare.
+CString ManyFilesDetail(const char* pszFirst, bool bByNameOnly) {
+    CString strDetail = pszFirst != nullptr ? CString(pszFirst) : CString();
+    if (bByNameOnly) {
+        if (!strDetail.empty())
+            strDetail += "\n\n";
+        strDetail += NAME_ONLY_NOTE;
+    }
+    return strDetail;
 }
 
 } // namespace
@@ -124,6 +146,10 @@ bool CFinderDlg::EntryStands(const CPendingEntry& pending, unsigned nResets) con
     return m_nResets == nResets && pending.nGroup > 0 && pending.nGroup <= m_groups.size() &&
            m_groups[pending.nGroup - 1].nCount > 0;
 }
+bool CFinderDlg::ResultsByNameOnly() const {
+    return m_nResultsMethod == METHOD_NAME;
+}
+
 CActionRequest CFinderDlg::ActionRequestFor(const QTreeWidgetItem* pEntry) const {
     CActionRequest request;
     request.file = ActionFileOf(pEntry);
@@ -141,6 +167,17 @@ void CFinderDlg::OnFileLeftItsPlace(QTreeWidgetItem* pEntry) {
     RemoveFileEntry(pEntry);
 }
 
+void CFinderDlg::OnEntriesLeft() {
+    if (m_bSearching) {
+        // The running count, at once.
+        m_bCountToShow = true;
+        ShowDuplicateCount();
+    } else if (m_nResets > 0) {
+        SetStatus(TotalText());
+    }
+    EnableFileActions(!SelectedFileEntries().empty());
+}
+
 CBatchOutcome
 CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nResets,
                        const std::function<CActionResult(const CActionRequest&)>& fnAct,
@@ -150,6 +187,9 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
     // removal: it is cleared while the entries go, and what stays is selected again at the end.
     // Clearing a large selection takes a while, as did gathering the entries: the event loop
     // has a turn before and after it.
+    COwnSelectionChange own(*this);
+    // Folders may have moved while the question was open: kept folders are looked at anew.
+    m_protected.ForgetFolders();
     CEventLoopTurns::TurnNow();
     m_tree->clearSelection();
     CEventLoopTurns::TurnNow();
@@ -178,6 +218,11 @@ CFinderDlg::RemoveEach(const std::vector<CPendingEntry>& entries, unsigned nRese
             continue;
         }
         QTreeWidgetItem* pEntry = pending.pEntry;
+        if (IsProtectedEntry(pEntry)) {
+            outcome.failures.push_back({pending.strPath, KEPT_FOLDER_REFUSAL});
+            left.push_back(pending);
+            continue;
+        }
         const CActionRequest request = ActionRequestFor(pEntry);
         CActionResult result;
         {
@@ -268,9 +313,11 @@ void CFinderDlg::OnDelete() {
     }
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
+    // A deleted file is gone for good: the question says so, and Enter answers No.
     if (CMessageBox::Question(
             this, CStringFormat("Are you sure you want to delete the %d selected files?", nTotal),
-            "Confirm") != IDYES)
+            "Confirm", ManyFilesDetail("Deleted files cannot be recovered.", ResultsByNameOnly()),
+            IDNO) != IDYES)
         return;
     if (m_nResets != nResets) {
         CMessageBox::AfxMessageBox(
@@ -278,15 +325,21 @@ void CFinderDlg::OnDelete() {
             EBoxIcon::Information);
         return;
     }
-    ShowBatchSummary(
-        RemoveEach(entries, nResets, VerifiedDelete, "deleted", this, "Deleting files..."), nTotal,
-        "deleted");
+    const CBatchOutcome outcome =
+        RemoveEach(entries, nResets, VerifiedDelete, "deleted", this, "Deleting files...");
+    OnEntriesLeft();
+    ShowBatchSummary(outcome, nTotal, "deleted");
 }
 
 void CFinderDlg::OnTrash() {
+    m_protected.ForgetFolders();
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     if (entries.empty())
         return;
+    if (entries.size() == 1 && IsProtectedEntry(entries.front().pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
     const CString strQuestion =
@@ -294,7 +347,12 @@ void CFinderDlg::OnTrash() {
                     : CStringFormat("Are you sure you want to move the %d selected files to the "
                                     "trash?",
                                     nTotal);
-    if (CMessageBox::Question(this, strQuestion, "Confirm") != IDYES)
+    // One file is named; several found by name only are a risk the question spells out.
+    const bool bByNameOnly = nTotal > 1 && ResultsByNameOnly();
+    const CString strDetail =
+        nTotal == 1 ? ReadablePath(entries.front().strPath) : ManyFilesDetail(nullptr, bByNameOnly);
+    if (CMessageBox::Question(this, strQuestion, "Confirm", strDetail,
+                              bByNameOnly ? IDNO : IDYES) != IDYES)
         return;
     if (m_nResets != nResets) {
         CMessageBox::AfxMessageBox(this,
@@ -310,12 +368,18 @@ void CFinderDlg::OnTrash() {
             return VerifiedTrash(request, strHomeTrash);
         },
         "moved to the trash", this, "Moving files to the trash...");
+    OnEntriesLeft();
     ShowBatchSummary(outcome, nTotal, "moved to the trash");
 }
 
 void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
+    m_protected.ForgetFolders();
     if (!pEntry)
         return;
+    if (IsProtectedEntry(pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     // Taken before the question: a reset while it is open deletes the entry and what it holds.
     CActionRequest request = ActionRequestFor(pEntry);
@@ -337,6 +401,7 @@ void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     if (result.check == EActionCheck::FileGone) {
         if (bEntryStands)
             OnFileLeftItsPlace(pEntry);
+        OnEntriesLeft();
         CMessageBox::AfxMessageBox(
             this, "The file was already gone; its entry has been taken out of the list.",
             EBoxIcon::Information);
@@ -348,12 +413,20 @@ void CFinderDlg::OnDeleteOne(QTreeWidgetItem* pEntry, const CString& strPath) {
     }
     if (bEntryStands)
         OnFileLeftItsPlace(pEntry);
+    OnEntriesLeft();
 }
 
 void CFinderDlg::OnTransferMany(bool bCopy) {
     const std::vector<CPendingEntry> entries = SelectedFileEntries();
     const unsigned nResets = m_nResets;
     const int nTotal = static_cast<int>(entries.size());
+    // Moving files found by name only out of their places can leave none of some contents
+    // where it was: the user is asked first, and Enter answers No.
+    if (!bCopy && ResultsByNameOnly() &&
+        CMessageBox::Question(
+            this, CStringFormat("Are you sure you want to move the %d selected files?", nTotal),
+            "Confirm", NAME_ONLY_NOTE, IDNO) != IDYES)
+        return;
     const char* pszDone = bCopy ? "copied" : "moved";
     CCopyMoveDlg dlg(this);
     dlg.m_bCopy = bCopy;
@@ -366,8 +439,10 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                 EBoxIcon::Information);
             return;
         }
-        const auto targetOf = [&strFolder](const CString& strPath) {
-            return TransferTargetPath(strFolder, strPath);
+        // Each file under its path relative to the searched folder: same-named files from
+        // different folders never collide.
+        const auto targetOf = [&strFolder, this](const CString& strPath) {
+            return BatchTargetPath(strFolder, strPath, m_strResultsFolder);
         };
         CBatchOutcome outcome;
         if (bCopy) {
@@ -386,7 +461,8 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
                     continue;
                 }
                 const CActionFile file = ActionFileOf(pending.pEntry);
-                const CActionResult result = VerifiedCopy(file, targetOf(file.strPath));
+                // The target's folders are made only for a file that passed its checks.
+                const CActionResult result = VerifiedCopy(file, targetOf(file.strPath), true);
                 if (result.Succeeded())
                     ++outcome.nDone;
                 else
@@ -396,9 +472,10 @@ void CFinderDlg::OnTransferMany(bool bCopy) {
             outcome = RemoveEach(
                 entries, nResets,
                 [&targetOf](const CActionRequest& request) {
-                    return VerifiedMove(request, targetOf(request.file.strPath));
+                    return VerifiedMove(request, targetOf(request.file.strPath), true);
                 },
                 pszDone, &dlg, "Moving files...");
+            OnEntriesLeft();
         }
         ShowBatchSummary(outcome, nTotal, pszDone);
     });
@@ -422,6 +499,7 @@ void CFinderDlg::OnCopy() {
 }
 
 void CFinderDlg::OnMove() {
+    m_protected.ForgetFolders();
     if (SelectedFileEntries().size() > 1) {
         OnTransferMany(false);
         return;
@@ -430,6 +508,10 @@ void CFinderDlg::OnMove() {
     QTreeWidgetItem* pEntry = SelectedFileEntry(strPath);
     if (!pEntry)
         return;
+    if (IsProtectedEntry(pEntry)) {
+        CMessageBox::AfxMessageBox(this, KEPT_FOLDER_REFUSAL, EBoxIcon::Warning);
+        return;
+    }
     const unsigned nResets = m_nResets;
     CCopyMoveDlg dlg(this);
     dlg.SetSourcePath(strPath);
@@ -439,6 +521,8 @@ void CFinderDlg::OnMove() {
     dlg.DoModal();
     // Only a file that was moved leaves the tree, and only if a reset has not taken its entry
     // away while the dialog was open.
-    if (dlg.MovedCount() > 0 && m_nResets == nResets)
+    if (dlg.MovedCount() > 0 && m_nResets == nResets) {
         OnFileLeftItsPlace(pEntry);
+        OnEntriesLeft();
+    }
 }

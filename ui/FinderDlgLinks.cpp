@@ -16,9 +16,18 @@ bool CFinderDlg::eventFilter(QObject* pWatched, QEvent* pEvent) {
     return QDialog::eventFilter(pWatched, pEvent);
 }
 
+void CFinderDlg::OnCtlColor() {
+    DrawAsLink(*m_pLink, m_bLinkVisited);
+}
+
+void CFinderDlg::OnSetCursor() {
+    // Qt shows a widget's own cursor while the pointer is over it, and only then.
+    m_pLink->setCursor(m_hHandCursor);
+}
+
 void CFinderDlg::OnWebLink() {
     m_bLinkVisited = true;
-    StyleLinkLabel(*m_pLink, m_bLinkVisited, m_hHandCursor);
+    OnCtlColor();
     OpenMakerWebSite();
 }
 

@@ -56,6 +56,7 @@ CString FormatGroupLabel(int nCount, std::uint64_t dwSize) {
 void CFinderDlg::OnResetResults() {
     m_pendingGroups.clear();
     m_tree->clear();
+    m_bKeptMarks = false;
     m_groups.clear();
     m_groupByFirstPath.clear();
     m_replacedRepresentatives.clear();
@@ -66,6 +67,7 @@ void CFinderDlg::OnResetResults() {
     m_strResultsFolder = m_strFolder;
     m_bResultsSubfolders = m_bSubfolders;
     m_bResultsInterrupted = false;
+    m_bResultsStopped = false;
     // The status line keeps its text.
 }
 
@@ -148,6 +150,9 @@ void CFinderDlg::UnmapGroup(QTreeWidgetItem* pGroup) {
 }
 
 void CFinderDlg::OnSelChangedResults() {
+    // A selection the user changes is no longer the one a keep rule made.
+    if (m_nOwnSelectionChanges == 0 && m_bKeptMarks)
+        ClearKeptMarks();
     // Asked on every change of the selection, which an action on many entries changes once per
     // entry: the ranges are looked at, not every selected item, and the first range of file
     // entries decides.

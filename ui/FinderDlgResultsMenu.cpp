@@ -20,6 +20,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
@@ -72,10 +73,35 @@ CString FormatFileSize(std::uint64_t nSize) {
 
 void CFinderDlg::BuildResultsMenu() {
     m_pResultsMenu = new QMenu(this);
+    // The kept folders show in the tooltip of "Stop Keeping Folders".
+    m_pResultsMenu->setToolTipsVisible(true);
     m_pResultsMenu->setObjectName(QStringLiteral("resultsMenu"));
     m_pResultsMenu->addAction(QStringLiteral("Select Duplicates"), this,
                               [this] { SelectDuplicates(); });
     m_pResultsMenu->addAction(QStringLiteral("Move to Trash"), this, [this] { OnTrash(); });
+    m_pResultsMenu->addSeparator();
+    // Select Duplicates with the file that stays chosen by another rule, and the other ways of
+    // choosing many files.
+    QMenu* pKeeping = m_pResultsMenu->addMenu(QStringLiteral("Select Duplicates, Keeping"));
+    const std::pair<const char*, EKeepRule> rules[] = {
+        {"The First in the List", EKeepRule::First},
+        {"The Oldest File", EKeepRule::Oldest},
+        {"The Newest File", EKeepRule::Newest},
+        {"The Shortest Path", EKeepRule::ShortestPath},
+        {"The Longest Path", EKeepRule::LongestPath},
+    };
+    for (const auto& [pszText, rule] : rules)
+        pKeeping->addAction(QString::fromUtf8(pszText), this,
+                            [this, rule = rule] { SelectByRule(rule); });
+    m_pResultsMenu->addAction(QStringLiteral("Keep Files in a Folder..."), this,
+                              [this] { OnKeepFolder(); });
+    m_pResultsMenu->addAction(QStringLiteral("Stop Keeping Folders"), this,
+                              [this] { StopKeepingFolders(); });
+    m_pResultsMenu->addAction(QStringLiteral("Invert Selection within Groups"), this,
+                              [this] { InvertSelectionWithinGroups(); });
+    m_pResultsMenu->addAction(QStringLiteral("Select All in This Folder"), this,
+                              [this] { SelectAllInFolderOf(CurrentFileEntry()); });
+
     m_pResultsMenu->addSeparator();
     m_pResultsMenu->addAction(QStringLiteral("Open"), this, [this] { OnOpenFile(); });
     m_pResultsMenu->addAction(QStringLiteral("Open Containing Folder"), this,
@@ -103,12 +129,22 @@ void CFinderDlg::OnResultsMenu(const QPoint& ptLocal) {
     const QList<QAction*> actions = m_pResultsMenu->actions();
     for (QAction* pAction : actions) {
         const QString strText = pAction->text();
-        if (strText == QLatin1String("Move to Trash") || strText == QLatin1String("Copy Path"))
+        if (strText == QLatin1String("Move to Trash") || strText == QLatin1String("Copy Path") ||
+            strText == QLatin1String("Invert Selection within Groups"))
             pAction->setEnabled(bFilesSelected);
         else if (strText == QLatin1String("Open") ||
-                 strText == QLatin1String("Open Containing Folder"))
+                 strText == QLatin1String("Open Containing Folder") ||
+                 strText == QLatin1String("Select All in This Folder"))
             pAction->setEnabled(bFileUnder);
-        else if (!pAction->isSeparator())
+        else if (strText == QLatin1String("Keep Files in a Folder..."))
+            pAction->setEnabled(true);
+        else if (strText == QLatin1String("Stop Keeping Folders")) {
+            pAction->setEnabled(!m_keptFolders.empty());
+            QStringList folders;
+            for (const CString& strFolder : m_keptFolders)
+                folders.push_back(QFile::decodeName(QByteArray::fromStdString(strFolder)));
+            pAction->setToolTip(folders.join(QLatin1Char('\n')));
+        } else if (!pAction->isSeparator())
             pAction->setEnabled(bAnyEntries);
     }
     m_pResultsMenu->popup(m_tree->viewport()->mapToGlobal(ptLocal));
@@ -122,6 +158,21 @@ bool CFinderDlg::OnResultsEvent(QObject* pWatched, QEvent* pEvent) {
             QToolTip::showText(pHelp->globalPos(), EntryToolTip(pItem), m_tree->viewport());
         else
             QToolTip::hideText();
+        return true;
+    }
+    if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_F10 &&
+        static_cast<QKeyEvent*>(pEvent)->modifiers() == Qt::ShiftModifier) {
+        // Shift+F10 opens the menu, as the menu key does, at the current entry.
+        const QTreeWidgetItem* pItem = m_tree->currentItem();
+        OnResultsMenu(pItem ? m_tree->visualItemRect(pItem).center() : QPoint(4, 4));
+        return true;
+    }
+    if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->matches(QKeySequence::SelectAll)) {
+        // Every file entry, in collapsed groups too; group items are not acted on, so they are
+        // not shown selected either.
+        SelectAllFiles();
         return true;
     }
     if (pWatched == m_tree && pEvent->type() == QEvent::KeyPress &&
@@ -149,53 +200,6 @@ QString CFinderDlg::EntryToolTip(const QTreeWidgetItem* pEntry) const {
     return strTip;
 }
 
-void CFinderDlg::SelectDuplicates() {
-    ShowPendingGroups();
-    QAbstractItemModel* pModel = m_tree->model();
-    QItemSelection selection;
-    // Many groups take a while: the event loop has its turns meanwhile. Only a reset (a new
-    // search) can take entries away then, and it leaves nothing to select.
-    const unsigned nResets = m_nResets;
-    CEventLoopTurns turns;
-    for (int nGroup = 0; nGroup < m_tree->topLevelItemCount(); ++nGroup) {
-        if (turns.Poll() && m_nResets != nResets)
-            return;
-        const QTreeWidgetItem* pGroup = m_tree->topLevelItem(nGroup);
-        const int nEntries = pGroup->childCount();
-        if (nEntries < 2)
-            continue;
-        const QModelIndex groupIndex = pModel->index(nGroup, 0);
-        const CFileIdentity kept = IdentityOf(pGroup->child(0));
-        // Runs of entries to select, each one range: an entry that is the kept file under
-        // another name ends a run.
-        int nRunStart = -1;
-        for (int i = 1; i <= nEntries; ++i) {
-            bool bPick = i < nEntries;
-            if (bPick && kept.IsKnown()) {
-                const CFileIdentity identity = IdentityOf(pGroup->child(i));
-                bPick = !(identity.IsKnown() && identity.SameFileAs(kept));
-            }
-            if (bPick && nRunStart < 0) {
-                nRunStart = i;
-            } else if (!bPick && nRunStart >= 0) {
-                selection.append(QItemSelectionRange(pModel->index(nRunStart, 0, groupIndex),
-                                                     pModel->index(i - 1, 0, groupIndex)));
-                nRunStart = -1;
-            }
-        }
-    }
-    // Shown, so that the user sees what an action on the selection will take; a large result
-    // stays as it is, since expanding every group of it at once would hold the window.
-    if (m_tree->topLevelItemCount() <= EXPAND_ON_SELECT_MAX_GROUPS)
-        m_tree->expandAll();
-    // Cleared first: told to clear and select at once, the selection model would compare every
-    // range it held with every new one.
-    m_tree->clearSelection();
-    // The tree has one column, so the ranges are whole rows already; asking for rows would make
-    // the selection model merge every range with every other.
-    m_tree->selectionModel()->select(selection, QItemSelectionModel::Select);
-}
-
 QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {
     QTreeWidgetItem* pItem = m_tree->currentItem();
     return IsFileEntry(pItem) && pItem->isSelected() ? pItem : nullptr;
@@ -203,20 +207,50 @@ QTreeWidgetItem* CFinderDlg::CurrentFileEntry() const {
 
 void CFinderDlg::OnOpenFile() {
     if (const QTreeWidgetItem* pEntry = CurrentFileEntry())
-        QDesktopServices::openUrl(FileUrlOf(PathBytesOf(pEntry)));
+        OpenEntry(pEntry);
+}
+
+void CFinderDlg::OpenEntry(const QTreeWidgetItem* pEntry) {
+    if (!IsFileEntry(pEntry))
+        return;
+    const QByteArray bytes = PathBytesOf(pEntry);
+    if (!QDesktopServices::openUrl(FileUrlOf(bytes)))
+        CMessageBox::AfxMessageBox(this,
+                                   "The file could not be opened: no program to open it could "
+                                   "be started.\n\n" +
+                                       QFile::decodeName(bytes).toStdString(),
+                                   EBoxIcon::Warning);
 }
 
 void CFinderDlg::OnOpenContainingFolder() {
-    if (const QTreeWidgetItem* pEntry = CurrentFileEntry())
-        QDesktopServices::openUrl(FileUrlOf(ContainingFolderOf(PathBytesOf(pEntry))));
+    const QTreeWidgetItem* pEntry = CurrentFileEntry();
+    if (!pEntry)
+        return;
+    const QByteArray folder = ContainingFolderOf(PathBytesOf(pEntry));
+    if (!QDesktopServices::openUrl(FileUrlOf(folder)))
+        CMessageBox::AfxMessageBox(this,
+                                   "The folder could not be opened: no program to open it could "
+                                   "be started.\n\n" +
+                                       QFile::decodeName(folder).toStdString(),
+                                   EBoxIcon::Warning);
 }
 
 void CFinderDlg::OnCopyPath() {
     QStringList paths;
-    for (const CPendingEntry& pending : SelectedFileEntries())
+    QList<QUrl> urls;
+    for (const CPendingEntry& pending : SelectedFileEntries()) {
         paths.push_back(QFile::decodeName(PathBytesOf(pending.pEntry)));
-    if (!paths.isEmpty())
-        QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+        urls.push_back(FileUrlOf(PathBytesOf(pending.pEntry)));
+    }
+    if (paths.isEmpty())
+        return;
+    // The text for reading and pasting into text; beside it the same files as a list of file
+    // addresses, whose percent-encoded bytes name every file exactly, also where the text could
+    // not (a name that is not valid in the locale's encoding).
+    auto* pData = new QMimeData;
+    pData->setText(paths.join(QLatin1Char('\n')));
+    pData->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(pData);
 }
 
 void CFinderDlg::OnSaveResults() {

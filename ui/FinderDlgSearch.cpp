@@ -12,15 +12,30 @@
 #include "ui/MessageBox.h"
 #include "ui/SearchEvent.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
-// The inputs that are locked while a search runs.
-constexpr int SEARCH_INPUTS[] = {IDC_FOLDER, IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH,
-                                 IDC_DIGEST_CACHE};
+// The inputs that are locked while a search runs: the results take the folder, the options
+// and the method of their search, and keep them.
+constexpr int SEARCH_INPUTS[] = {IDC_FOLDER,       IDC_BROWSE,  IDC_SUBFOLDERS,
+                                 IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
+                                 IDC_BY_BYTES,     IDC_BY_MD5,  IDC_DIGEST_CACHE};
+
+// Each method with its button.
+constexpr std::pair<int, int> METHOD_BUTTONS[] = {
+    {METHOD_NAME, IDC_BY_NAME},
+    {METHOD_SIZE_CRC, IDC_BY_CRC},
+    {METHOD_BYTES, IDC_BY_BYTES},
+    {METHOD_MD5, IDC_BY_MD5},
+};
 
 } // namespace
 
@@ -30,27 +45,27 @@ void CFinderDlg::OnStart() {
     // Set before any check; it stays when a check fails.
     SetStatus("Searching duplicate files...");
 
-    switch (nChecked) {
-    case IDC_BY_NAME:
-        CompareMethod = METHOD_NAME;
-        break;
-    case IDC_BY_CRC:
-        CompareMethod = METHOD_SIZE_CRC;
-        break;
-    case IDC_BY_BYTES:
-        CompareMethod = METHOD_BYTES;
-        break;
-    case IDC_BY_MD5:
-        CompareMethod = METHOD_MD5;
-        break;
-    default:
+    const auto itMethod = std::find_if(
+        std::begin(METHOD_BUTTONS), std::end(METHOD_BUTTONS),
+        [nChecked](const std::pair<int, int>& method) { return method.second == nChecked; });
+    if (itMethod == std::end(METHOD_BUTTONS)) {
         CMessageBox::AfxMessageBox(this, "Please Select method", EBoxIcon::Warning);
         return;
     }
+    CompareMethod = itMethod->first;
 
-    // Any existing path passes, a file as well as a folder.
-    if (!PathFileExists(m_strFolder)) {
-        CMessageBox::AfxMessageBox(this, "The path specified doesn't exist.", EBoxIcon::Warning);
+    // The folder must be given, must exist and must be a folder: a file alone has no
+    // duplicates to find.
+    const char* pszRefusal = nullptr;
+    if (m_strFolder.empty())
+        pszRefusal = "Please type the folder to search, or pick it with \"...\".";
+    else if (!PathFileExists(m_strFolder))
+        pszRefusal = "The path specified doesn't exist.";
+    else if (!IsExistingFolder(m_strFolder))
+        pszRefusal = "The path specified is a file, not a folder. Please choose the folder to "
+                     "search.";
+    if (pszRefusal != nullptr) {
+        CMessageBox::AfxMessageBox(this, pszRefusal, EBoxIcon::Warning);
         auto* pEdit = GetDlgItemAs<QLineEdit>(*this, IDC_FOLDER);
         pEdit->setFocus(Qt::OtherFocusReason);
         pEdit->selectAll();
@@ -78,6 +93,8 @@ void CFinderDlg::OnStart() {
     pParams->pRemovals = m_pRemovals;
 
     m_bSearching = true;
+    m_bStopRequested = false;
+    m_bPaused = false;
     OnProgressStart();
     try {
         m_pWorker = LaunchWorker(std::move(pParams));
@@ -104,18 +121,26 @@ void CFinderDlg::OnPause() {
         pPause->setText(QStringLiteral("Resume"));
         g_evtRun.ResetEvent();
         OnProgressPaused(true);
+        m_bPaused = true;
     } else {
         pPause->setText(QStringLiteral("Pause"));
         g_evtRun.SetEvent();
         OnProgressPaused(false);
+        m_bPaused = false;
     }
+    // The status line says what the search is doing now.
+    if (m_bSearching)
+        ShowSearchState();
 }
 
 void CFinderDlg::OnStop() {
     // The request first, then the gate: a paused worker wakes up to a stop already raised.
     CSearchWorkerOwner::RequestStop();
-    if (m_bSearching)
+    if (m_bSearching) {
         m_bResultsInterrupted = true;
+        m_bStopRequested = true;
+    }
+    m_bPaused = false;
     GetDlgItemAs<QPushButton>(*this, IDC_PAUSE)->setText(QStringLiteral("Pause"));
 }
 
@@ -135,7 +160,11 @@ void CFinderDlg::OnSearchFinished(bool bIncomplete) {
         OnProgressFinished();
         // Delete, Copy and Move keep their state.
         RestoreIdleControls();
-        const CString strTotal = CStringFormat("Total Duplicate files: %d", m_nDuplicates);
+        // A search stopped by the user says so: its list holds what was found until then.
+        m_bResultsStopped = m_bStopRequested;
+        m_bStopRequested = false;
+        const CString strTotal = TotalText();
+        m_bPaused = false;
         // The total replaces the running count, which is not shown after it.
         m_bCountToShow = false;
         SetStatus(strTotal);
@@ -155,8 +184,49 @@ void CFinderDlg::OnSearchFinished(bool bIncomplete) {
     m_bSearching = false;
 }
 
+CString CFinderDlg::TotalText() const {
+    return m_bResultsStopped
+               ? CStringFormat("Search stopped. Total Duplicate files: %d", m_nDuplicates)
+               : CStringFormat("Total Duplicate files: %d", m_nDuplicates);
+}
+
 void CFinderDlg::OnFileScanned(const CString& /*strPath*/) {
     // Nothing is shown; the message frees its path when it is destroyed.
+}
+
+CString CFinderDlg::MethodButtonText(int nMethod) const {
+    for (const auto& [nButtonMethod, nID] : METHOD_BUTTONS)
+        if (nButtonMethod == nMethod)
+            return GetDlgItemAs<QAbstractButton>(*this, nID)
+                ->text()
+                .remove(QLatin1Char('&'))
+                .toStdString();
+    return {};
+}
+
+void CFinderDlg::OnMethodChosen() {
+    // Only results on screen, after their search has ended, can differ from the checked button
+    // (the buttons are locked during a search).
+    const bool bDiffers =
+        m_nResets > 0 && !m_bSearching &&
+        m_nResultsMethod != MethodOfButton(GetCheckedRadioButton(IDC_BY_NAME, IDC_BY_MD5));
+    if (bDiffers == m_bMethodNoteShown)
+        return;
+    m_bMethodNoteShown = bDiffers;
+    // The note stands in the status line until the button and the results agree again, or a
+    // new search starts; every action keeps to the method of the results meanwhile.
+    m_pStatus->setText(
+        QString::fromUtf8(bDiffers ? CStringFormat("The list comes from \"%s\".",
+                                                   MethodButtonText(m_nResultsMethod).c_str())
+                                   : m_strStatus));
+    m_pStatus->setToolTip(m_bMethodNoteShown ? m_pStatus->text() : QString());
+}
+
+int CFinderDlg::MethodOfButton(int nID) {
+    for (const auto& [nMethod, nButtonID] : METHOD_BUTTONS)
+        if (nButtonID == nID)
+            return nMethod;
+    return -1;
 }
 
 void CFinderDlg::OnBrowse() {

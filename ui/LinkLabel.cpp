@@ -2,13 +2,12 @@
 
 #include "res/MakerInfo.h"
 
-#include <QCursor>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
 
-void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor) {
+void DrawAsLink(QLabel& label, bool bVisited) {
     // Derived from the dialog's font each time, so it always matches it.
     QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
     font.setUnderline(true);
@@ -16,7 +15,6 @@ void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, bVisited ? VISITED_LINK_COLOR : LINK_COLOR);
     label.setPalette(palette);
-    label.setCursor(hCursor);
 }
 
 bool IsLinkClick(QLabel& label, const QEvent& event) {

@@ -14,9 +14,8 @@ class QObject;
 inline constexpr QColor LINK_COLOR(0, 0, 255);
 inline constexpr QColor VISITED_LINK_COLOR(128, 0, 128);
 
-// Draws the label as a link: the dialog's font underlined, the colour for bVisited, and
-// hCursor while the pointer is over the label.
-void StyleLinkLabel(QLabel& label, bool bVisited, const QCursor& hCursor);
+// Draws the label as a link: the dialog's font underlined, the colour for bVisited.
+void DrawAsLink(QLabel& label, bool bVisited);
 
 // Whether pEvent is a left click released over the label. The release that ends a double click
 // is not one: a double click opens the link once, as its first click did.

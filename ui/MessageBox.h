@@ -2,8 +2,9 @@
 // title as caption; Question asks a yes/no question with a caption of the caller's choice.
 //
 // Tests may install an answerer: every box is then handed to it instead of being shown, and its
-// return value is the answer. Without one, a real modal QMessageBox runs; its nested event loop
-// keeps delivering the search worker's messages while it is open.
+// return value is the answer. Without one, a real modal box runs (CBoxDialog, which scrolls a
+// text too tall for the screen); its nested event loop keeps delivering the search worker's
+// messages while it is open.
 #pragma once
 
 #include "platform/ByteString.h"
@@ -27,6 +28,8 @@ struct CBoxInfo {
     bool bYesNo = false;
     // A second text under the first, such as the file a question is about; empty for none.
     CString strDetail;
+    // The button that Enter presses in a question: IDYES or IDNO.
+    int nDefault = IDYES;
 };
 
 class CMessageBox {
@@ -35,9 +38,10 @@ public:
 
     // Information or warning with an OK button; the caption is the application title.
     static int AfxMessageBox(QWidget* pParent, const CString& strText, EBoxIcon icon);
-    // A question with Yes and No; returns IDYES or IDNO.
+    // A question with Yes and No; returns IDYES or IDNO. nDefault is the button Enter presses;
+    // closing the box without a button answers No.
     static int Question(QWidget* pParent, const CString& strText, const CString& strCaption,
-                        const CString& strDetail = {});
+                        const CString& strDetail = {}, int nDefault = IDYES);
 
     // Installs (or, with an empty function, removes) the answerer; returns the previous one.
     static FnAnswer SetAnswerer(FnAnswer fnAnswer);

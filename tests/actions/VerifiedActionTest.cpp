@@ -4,12 +4,15 @@
 #include "actions/VerifiedAction.h"
 
 #include "engine/CompareMethod.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Trash.h"
+#include "tests/support/BtrfsImage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -322,7 +325,8 @@ TEST(VerifiedLink, RefusesAcrossFileSystemsAndLeavesNoName) {
 
 TEST(VerifiedReflink, ChecksBeforeTheKernelIsAsked) {
     // Every refusal comes before the file system is asked; where it is asked, a file system
-    // that cannot share storage (the usual temporary folder) says so and nothing changes.
+    // that cannot share storage (the usual temporary folder) says so and nothing changes. What
+    // a success leaves is checked on a file system that can share storage, below.
     for (const CRemovalCase& c : REMOVAL_CASES) {
         SCOPED_TRACE(c.pszName);
         const std::string strName = c.pszName;
@@ -343,6 +347,97 @@ TEST(VerifiedReflink, ChecksBeforeTheKernelIsAsked) {
         }
         EXPECT_EQ(InodeOf(f.strDup), nBefore);
         EXPECT_EQ(ReadFileBytes(f.strDup), strBefore);
+    }
+}
+
+void WriteBytes(const std::string& strPath, const std::string& strContent) {
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr) << strPath;
+    const std::size_t nWritten = std::fwrite(strContent.data(), 1, strContent.size(), pFile);
+    const int nClosed = std::fclose(pFile);
+    ASSERT_EQ(nWritten, strContent.size()) << strPath;
+    ASSERT_EQ(nClosed, 0) << strPath;
+}
+
+// Where the file system can share storage, a reflink that passes its checks leaves the file
+// with the kept file's storage, byte for byte; a pair that differs anywhere is refused by the
+// kernel's own comparison and keeps what it had.
+TEST(VerifiedReflink, SharesStorageOnBtrfsOnlyWhenEveryByteIsEqual) {
+    // Room for every case's files at once.
+    CBtrfsImage btrfs(std::int64_t{512} << 20);
+    if (!btrfs.IsMounted())
+        GTEST_SKIP() << btrfs.SkipReason();
+    // Past what Btrfs keeps inline beside its metadata, with a tail that fills no whole block.
+    constexpr std::size_t SMALL_BYTES = 64 * 1024 + 100;
+    // The most the kernel is asked to share at once, and more than that.
+    constexpr std::size_t REQUEST_BYTES = 16 * 1024 * 1024;
+    constexpr std::size_t LARGE_BYTES = REQUEST_BYTES + 1024 * 1024 + 100;
+    constexpr std::size_t EQUAL = std::string::npos;
+    struct Case {
+        const char* pszName;
+        std::size_t nSize;
+        // The byte in which the file differs from the kept file, or EQUAL.
+        std::size_t nDiffersAt;
+    };
+    const Case cases[] = {
+        {"Equal", SMALL_BYTES, EQUAL},
+        {"EqualBeyondOneRequest", LARGE_BYTES, EQUAL},
+        {"FirstByteDiffers", SMALL_BYTES, 0},
+        {"MiddleByteDiffers", SMALL_BYTES, SMALL_BYTES / 2},
+        {"LastByteDiffers", SMALL_BYTES, SMALL_BYTES - 1},
+        {"LastByteDiffersBeyondOneRequest", LARGE_BYTES, LARGE_BYTES - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strFolder = btrfs.Path() + "/" + c.pszName;
+        ASSERT_EQ(mkdir(strFolder.c_str(), 0755), 0);
+        std::string strKeptBytes(c.nSize, '\0');
+        for (std::size_t i = 0; i < strKeptBytes.size(); ++i)
+            strKeptBytes[i] = static_cast<char>((i * 7919) >> 5);
+        std::string strFileBytes = strKeptBytes;
+        if (c.nDiffersAt != EQUAL)
+            strFileBytes[c.nDiffersAt] = static_cast<char>(strFileBytes[c.nDiffersAt] ^ 0x5A);
+        const std::string strKept = strFolder + "/keep.bin";
+        const std::string strFile = strFolder + "/dup.bin";
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(strKept, strKeptBytes));
+        ASSERT_NO_FATAL_FAILURE(WriteBytes(strFile, strFileBytes));
+        // Written apart, the two start with storage of their own.
+        const std::vector<CFileExtent> keptBefore = FileExtents(strKept);
+        const std::vector<CFileExtent> fileBefore = FileExtents(strFile);
+        ASSERT_FALSE(keptBefore.empty());
+        ASSERT_FALSE(fileBefore.empty());
+        ASSERT_FALSE(AllExtentsShared(strFile));
+        ASSERT_NE(fileBefore, keptBefore);
+
+        CActionRequest request;
+        request.file = Recorded(strFile);
+        request.others = {Recorded(strKept)};
+        request.nMethod = METHOD_BYTES;
+        const ino_t nBefore = InodeOf(strFile);
+        const CActionResult result = VerifiedReflink(request);
+
+        EXPECT_EQ(InodeOf(strFile), nBefore);
+        // Compared whole, not printed: the contents run to MiB.
+        EXPECT_TRUE(ReadFileBytes(strFile) == strFileBytes);
+        EXPECT_TRUE(ReadFileBytes(strKept) == strKeptBytes);
+        if (c.nDiffersAt == EQUAL) {
+            EXPECT_EQ(result.check, EActionCheck::Passed);
+            EXPECT_EQ(result.nError, 0) << ErrnoText(result.nError);
+            EXPECT_TRUE(result.Succeeded());
+            // Every byte of the file now lies where the same byte of the kept file does.
+            EXPECT_EQ(FileExtents(strFile), FileExtents(strKept));
+            EXPECT_TRUE(AllExtentsShared(strFile));
+            EXPECT_TRUE(AllExtentsShared(strKept));
+        } else {
+            EXPECT_EQ(result.check, EActionCheck::NoOtherCopy);
+            EXPECT_FALSE(result.Succeeded());
+            EXPECT_NE(FileExtents(strFile), FileExtents(strKept));
+            // Within one request nothing is shared at all (past it, the requests before the
+            // one that differs may have shared equal ranges: the bytes stay the same).
+            if (c.nSize <= REQUEST_BYTES) {
+                EXPECT_EQ(FileExtents(strFile), fileBefore);
+            }
+        }
     }
 }
 
@@ -448,6 +543,22 @@ TEST(VerifiedActions, AnActThatFailsAfterTheChecksPutsTheFileBack) {
         EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"dup.txt"}));
         EXPECT_EQ(ReadFileBytes(f.dir / c.pszPlace), "not a folder");
     }
+}
+
+TEST(VerifiedLink, AKeptFileWrittenToAfterTheComparisonIsNotLinkedTo) {
+    // The kept file is rewritten between the comparison and the link: the duplicate would be
+    // the last copy of the bytes compared, so it stays as it was.
+    CGroupFixture f;
+    const ino_t nDup = InodeOf(f.strDup);
+    const CHookScope hook([&](const CString&) {
+        f.dir.WriteFile("tree/keep.txt", "SAME BYTES");
+        SetModified(f.strKeep, 3'000'000);
+    });
+    const CActionResult result = VerifiedLink(f.request);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(InodeOf(f.strDup), nDup);
+    EXPECT_EQ(ReadFileBytes(f.strDup), "same bytes");
+    EXPECT_EQ(NamesIn(f.dir / "tree/sub"), (std::vector<std::string>{"dup.txt"}));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The actions of twinsift-cli: the built program on fixture trees, and the action runner
 // in-process where a file must change between the search and the action.
-#include "cli/ActionRunner.h"
 #include "actions/KeepRule.h"
+#include "cli/ActionRunner.h"
 #include "engine/CompareMethod.h"
 #include "group/GroupedSearch.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/BtrfsImage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -12,12 +13,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
 #include <map>
 #include <sstream>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,71 +329,6 @@ TEST(CliActions, ReflinkIsRefusedClearlyWhereTheFileSystemCannot) {
     EXPECT_EQ(Listing(tmpfs.Path()), strBefore);
 }
 
-// A Btrfs file system on a loop device, made for the test; unmounted and removed afterwards.
-class CBtrfsImage {
-public:
-    CBtrfsImage() {
-        if (geteuid() != 0) {
-            m_strSkip = "mounting a loop device needs root";
-            return;
-        }
-        if (access("/sbin/mkfs.btrfs", X_OK) != 0 && access("/usr/sbin/mkfs.btrfs", X_OK) != 0 &&
-            access("/usr/bin/mkfs.btrfs", X_OK) != 0) {
-            m_strSkip = "mkfs.btrfs is not installed (btrfs-progs)";
-            return;
-        }
-        m_strImage = m_dir / "btrfs.img";
-        m_strMount = m_dir.MakeDir("mnt");
-        const std::string strScript = "truncate -s 128M '" + m_strImage + "' && mkfs.btrfs -q '" +
-                                      m_strImage + "' && mount -o loop '" + m_strImage + "' '" +
-                                      m_strMount + "'";
-        const CChildResult made = RunChild({"/bin/sh", "-c", strScript});
-        if (made.nStatus != 0) {
-            m_strSkip = "no Btrfs loop mount here: " + made.strErr;
-            return;
-        }
-        m_bMounted = true;
-    }
-    ~CBtrfsImage() {
-        if (m_bMounted)
-            umount2(m_strMount.c_str(), MNT_DETACH);
-    }
-    CBtrfsImage(const CBtrfsImage&) = delete;
-    CBtrfsImage& operator=(const CBtrfsImage&) = delete;
-
-    bool IsMounted() const { return m_bMounted; }
-    const std::string& Path() const { return m_strMount; }
-    const std::string& SkipReason() const { return m_strSkip; }
-
-private:
-    CTempDir m_dir;
-    std::string m_strImage;
-    std::string m_strMount;
-    std::string m_strSkip;
-    bool m_bMounted = false;
-};
-
-// Whether every extent of the file is marked shared with another file.
-bool AllExtentsShared(const std::string& strPath) {
-    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    constexpr unsigned EXTENT_COUNT = 64;
-    std::vector<char> buffer(sizeof(fiemap) + EXTENT_COUNT * sizeof(fiemap_extent));
-    auto* pMap = reinterpret_cast<fiemap*>(buffer.data());
-    pMap->fm_length = FIEMAP_MAX_OFFSET;
-    pMap->fm_flags = FIEMAP_FLAG_SYNC;
-    pMap->fm_extent_count = EXTENT_COUNT;
-    const bool bOk = ioctl(fd, FS_IOC_FIEMAP, pMap) == 0 && pMap->fm_mapped_extents > 0;
-    close(fd);
-    if (!bOk)
-        return false;
-    for (unsigned i = 0; i < pMap->fm_mapped_extents; ++i)
-        if (!(pMap->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED))
-            return false;
-    return true;
-}
-
 TEST(CliActions, ReflinkSharesStorageOnBtrfs) {
     CBtrfsImage btrfs;
     if (!btrfs.IsMounted())
@@ -423,10 +355,13 @@ TEST(CliActions, ReflinkSharesStorageOnBtrfs) {
     const CChildResult result = RunCliBinary({"--reflink", btrfs.Path()});
     ASSERT_EQ(result.nStatus, 0) << result.strErr;
     EXPECT_EQ(result.strOut, "keep " + strA + "\nreflink " + strB + " -> " + strA + "\n");
-    EXPECT_EQ(ReadFileBytes(strB), strContent);
+    // Compared whole, not printed: a failure's diff of two 17 MiB strings would exhaust memory.
+    EXPECT_TRUE(ReadFileBytes(strB) == strContent);
     EXPECT_EQ(InodeOf(strB), before.st_ino);
     EXPECT_TRUE(AllExtentsShared(strB));
     EXPECT_TRUE(AllExtentsShared(strA));
+    // Shared with each other: every byte of one lies where the same byte of the other does.
+    EXPECT_EQ(FileExtents(strB), FileExtents(strA));
 }
 
 // The search's groups of a folder, as the command line plans them.
@@ -522,7 +457,9 @@ TEST(CliActions, MoveToMakesNoFolderForAChangedFile) {
     const std::vector<CPlannedGroup> planned = PlanFolder(dir / "root");
     dir.WriteFile("root/deep/er/a1", "copy, changed");
     CCliRoots roots;
-    roots.roots.push_back({dir / "root", false, false, true});
+    CCliRoot root;
+    root.strAbsolute = dir / "root";
+    roots.roots.push_back(root);
     CCliOptions options;
     options.action = EAction::MoveTo;
     options.strMoveTo = dir / "target";

@@ -454,4 +454,98 @@ TEST(CliIdentity, WhatCannotBeReadIsNamedAndFailsTheRun) {
     chmod(strLocked.c_str(), 0755);
 }
 
+TEST(CliIdentity, ABindMountOfAReferenceSubfolderIsStillTheReference) {
+    CTempDir dir;
+    const std::string strKept = dir.WriteFile("R/sub/x", "one");
+    const std::string strCopy = dir.WriteFile("S/c/x", "one");
+    const std::string strView = dir.MakeDir("S/zz");
+    // In a mount namespace of its own, so the mount goes with the run.
+    const CChildResult result = RunChild(
+        {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+         "mount --bind \"$1\" \"$2\" || exit 77; shift 2; exec \"$@\"", "sh", dir / "R/sub",
+         strView, TWINSIFT_CLI_PATH, "-r", "--delete", dir / "S", "--reference", dir / "R"});
+    if (result.nStatus == 77)
+        GTEST_SKIP() << "no mount namespace with bind mounts here: " << result.strErr;
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    // The reference's file, seen through the bind mount as S/zz/x, is kept; the copy goes.
+    EXPECT_EQ(ReadFileBytes(strKept), "one");
+    EXPECT_FALSE(Exists(strCopy));
+}
+
+TEST(CliIdentity, TrashFoldersOfEveryUserAreNeverSearched) {
+    // Another user's home trash, a trash at the top of a file system for another user, and a
+    // trash named among the folders to search: their copies are never kept over the
+    // originals, whatever HOME and XDG_DATA_HOME say now.
+    CTempDir dir;
+    const std::string strTree = dir.MakeDir("T");
+    const std::string strA = dir.WriteFile("T/orig/a", "a");
+    const std::string strB = dir.WriteFile("T/orig/b", "b");
+    const std::string strC = dir.WriteFile("T/orig/c", "c");
+    const std::string strAliceTrash = dir.MakeDir("T/alice/.local/share/Trash");
+    dir.WriteFile("T/alice/.local/share/Trash/files/a", "a");
+    dir.WriteFile("T/.Trash-65534/files/b", "b");
+    dir.WriteFile("T/.Trash/1000/files/c", "c");
+    dir.WriteFile("T/orig/d", "d");
+    dir.WriteFile("T/orig/d2", "d");
+    const std::vector<std::string> env = {"HOME=" + dir.MakeDir("elsewhere"), "-XDG_DATA_HOME"};
+    const CChildResult result = RunCliWithEnv(env, {"-r", "--delete", strTree});
+    EXPECT_EQ(result.nStatus, 0) << result.strErr;
+    for (const std::string& strOriginal : {strA, strB, strC})
+        EXPECT_TRUE(Exists(strOriginal)) << strOriginal;
+    EXPECT_EQ(LoggedPaths(result.strOut, "delete"), (std::set<std::string>{dir / "T/orig/d2"}));
+    for (const char* pszTrash : {"alice/.local/share/Trash", ".Trash-65534", ".Trash/1000"})
+        EXPECT_NE(result.strErr.find("left out " + strTree + "/" + pszTrash), std::string::npos)
+            << result.strErr;
+    // Named among the roots, the trash is left out all the same.
+    const CChildResult named =
+        RunCliWithEnv(env, {"-r", "--delete", strAliceTrash, dir / "T/orig"});
+    EXPECT_EQ(named.nStatus, 0) << named.strErr;
+    EXPECT_TRUE(Exists(strA));
+    EXPECT_EQ(named.strOut, "");
+}
+
+TEST(CliIdentity, MoveTargetsThatWouldProtectOrGoNowhereAreRefused) {
+    CTempDir dir;
+    const std::string strRef = dir.WriteFile("R/q", "q");
+    const std::string strCopy = dir.WriteFile("D/q1", "q");
+    struct Case {
+        std::vector<std::string> args;
+        const char* pszMessage;
+    };
+    const Case cases[] = {
+        {{"--move-to", dir / "R/dups", dir / "D", "--reference", dir / "R"},
+         "inside a --reference folder"},
+        {{"--move-to", dir / "R/./", dir / "D", "--reference", dir / "R"},
+         "inside a --reference folder"},
+        {{"--move-to", dir / "D/.", dir / "D"}, "a searched folder itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        const CChildResult result = RunCliBinary(c.args);
+        EXPECT_EQ(result.nStatus, 2);
+        EXPECT_NE(result.strErr.find(c.pszMessage), std::string::npos) << result.strErr;
+        EXPECT_EQ(ReadFileBytes(strCopy), "q");
+        EXPECT_FALSE(Exists(dir / "R/dups"));
+    }
+}
+
+TEST(CliIdentity, ALogThatCannotBeWrittenStopsTheActions) {
+    CTempDir dir;
+    std::vector<std::string> copies;
+    for (int i = 0; i < 20; ++i) {
+        dir.WriteFile("T/a/" + std::to_string(i), "content " + std::to_string(i));
+        copies.push_back(dir.WriteFile("T/b/" + std::to_string(i), "content " + std::to_string(i)));
+    }
+    CChildOptions options;
+    options.strStdoutPath = "/dev/full";
+    const CChildResult result = RunCliBinary({"-r", "--delete", dir / "T"}, options);
+    EXPECT_EQ(result.nStatus, 1);
+    EXPECT_NE(result.strErr.find("the action log cannot be written"), std::string::npos)
+        << result.strErr;
+    // At most the file whose line could not be written went.
+    const auto nGone = std::count_if(copies.begin(), copies.end(),
+                                     [](const std::string& strPath) { return !Exists(strPath); });
+    EXPECT_LE(nGone, 1);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,24 +21,33 @@ constexpr int DUPLICATES = 93;
 
 // 93 duplicates over several folders: one family of 70 equal files and one of 15 with the same
 // size (85 same-size files, more than are read side by side at once), ten equal pairs of
-// another size, and files of those sizes that equal nothing.
-void WriteNinetyThreeDuplicates(const CTempDir& dir) {
+// another size, and files of those sizes that equal nothing. Returns the twelve groups the
+// tree holds: the files written with each content, where more than one file has it.
+GroupSet WriteNinetyThreeDuplicates(const CTempDir& dir) {
+    std::map<std::string, std::set<std::string>> filesOf;
+    auto fnWrite = [&](const std::string& strRelative, const std::string& strContent) {
+        filesOf[strContent].insert(dir.WriteFile(strRelative, strContent));
+    };
     for (int i = 0; i < 70; ++i)
-        dir.WriteFile(NumberedName("a", i % 7) + "/big" + std::to_string(i),
-                      std::string(5000, 'A'));
+        fnWrite(NumberedName("a", i % 7) + "/big" + std::to_string(i), std::string(5000, 'A'));
     for (int i = 0; i < 15; ++i)
-        dir.WriteFile("b/big" + std::to_string(i), std::string(5000, 'B'));
+        fnWrite("b/big" + std::to_string(i), std::string(5000, 'B'));
     for (int i = 0; i < 10; ++i) {
         const std::string strContent = std::string(2999, 'p') + static_cast<char>('0' + i);
-        dir.WriteFile("pairs/x" + std::to_string(i), strContent);
-        dir.WriteFile("pairs/y" + std::to_string(i), strContent);
+        fnWrite("pairs/x" + std::to_string(i), strContent);
+        fnWrite("pairs/y" + std::to_string(i), strContent);
     }
     for (int i = 0; i < 5; ++i) {
-        dir.WriteFile("single/big" + std::to_string(i),
-                      std::string(4999, 'C') + static_cast<char>('0' + i));
-        dir.WriteFile("single/small" + std::to_string(i),
-                      std::string(2999, 'q') + static_cast<char>('0' + i));
+        fnWrite("single/big" + std::to_string(i),
+                std::string(4999, 'C') + static_cast<char>('0' + i));
+        fnWrite("single/small" + std::to_string(i),
+                std::string(2999, 'q') + static_cast<char>('0' + i));
     }
+    GroupSet groups;
+    for (const auto& [strContent, files] : filesOf)
+        if (files.size() > 1)
+            groups.insert(files);
+    return groups;
 }
 
 // Runs twinsift-cli through the shell with one limit set first.
@@ -60,17 +71,25 @@ struct LimitCase {
 class DescriptorLimit : public testing::TestWithParam<LimitCase> {};
 
 // Few descriptors: the grouped engine reads fewer files at once and tries again those that
-// found none free, so every duplicate is still found and no readable file is called unreadable.
+// found none free, so every duplicate is still found and no readable file is called unreadable:
+// the groups are those of the same run without the limit, file for file.
 TEST_P(DescriptorLimit, FindsEveryDuplicate) {
     const LimitCase& c = GetParam();
     CTempDir dir;
-    WriteNinetyThreeDuplicates(dir);
-    const CChildResult result =
-        RunLimited("ulimit -n " + std::to_string(c.nOpenFiles),
-                   {"-q", "-r", "-m", c.pszMethod, "--engine", c.pszEngine, dir.Path()});
+    const GroupSet written = WriteNinetyThreeDuplicates(dir);
+    ASSERT_EQ(written.size(), 12u);
+    const std::vector<std::string> args = {"-q",       "-r",        "-m",      c.pszMethod,
+                                           "--engine", c.pszEngine, dir.Path()};
+    const CChildResult unlimited = RunCliBinary(args);
+    ASSERT_EQ(unlimited.nStatus, 0) << unlimited.strErr;
+    ASSERT_EQ(AsGroupSet(ParseTextGroups(unlimited.strOut)), written);
+
+    const CChildResult result = RunLimited("ulimit -n " + std::to_string(c.nOpenFiles), args);
     EXPECT_EQ(result.nStatus, 0) << result.strErr;
     EXPECT_EQ(FirstLine(result.strErr), TotalLine(DUPLICATES));
     EXPECT_EQ(ParseTextGroups(result.strOut).size(), 12u);
+    EXPECT_EQ(AsGroupSet(ParseTextGroups(result.strOut)),
+              AsGroupSet(ParseTextGroups(unlimited.strOut)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +111,7 @@ TEST_P(MemoryLimit, FindsEverythingOrSaysItIsIncomplete) {
     if (SANITIZED)
         GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limits allow";
     CTempDir dir;
-    WriteNinetyThreeDuplicates(dir);
+    const GroupSet written = WriteNinetyThreeDuplicates(dir);
     int nWhole = 0;
     // Steps of 128 KiB across the range where the program's own start-up, its threads and
     // its reading buffers run out one after another, and one limit with room to spare.
@@ -106,6 +125,7 @@ TEST_P(MemoryLimit, FindsEverythingOrSaysItIsIncomplete) {
                                                {"-q", "-r", "-m", GetParam(), dir.Path()});
         if (result.nStatus == 0) {
             EXPECT_EQ(FirstLine(result.strErr), TotalLine(DUPLICATES));
+            EXPECT_EQ(AsGroupSet(ParseTextGroups(result.strOut)), written);
             ++nWhole;
         } else {
             EXPECT_EQ(result.nStatus, 1) << result.strErr;

@@ -1,6 +1,10 @@
 #include "cli/CliOptions.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -61,45 +65,55 @@ TEST(CliOptions, AcceptedCommandLines) {
 }
 
 TEST(CliOptions, RefusedCommandLines) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-r"},
-        {"-x", "dir"},
-        {"--recursiv", "dir"},
-        {"--recursive=yes", "dir"},
-        {"--hard-links=yes", "dir"},
-        {"--hard-link", "dir"},
-        {"-m", "sha1", "dir"},
-        {"-m", "NAME", "dir"},
-        {"--method=", "dir"},
-        {"dir", "-m"},
-        {"dir", "--method"},
-        {"-rx", "dir"},
-        {"--engine", "fast", "dir"},
-        {"dir", "--engine"},
-        {"--keep", "largest", "dir"},
-        {"--keep=", "dir"},
-        {"dir", "--keep"},
-        {"--delete", "--trash", "dir"},
-        {"--link", "--move-to", "out", "dir"},
-        {"--move-to=", "dir"},
-        {"--reference", "", "dir"},
-        {"--exclude=", "dir"},
-        {"--min-size", "1.5K", "dir"},
-        {"--min-size", "-1", "dir"},
-        {"--max-size", "10KB", "dir"},
-        {"--max-size", "99999999999999999999", "dir"},
-        {"--max-size", "9999999999T", "dir"},
-        {"--min-size", "2K", "--max-size", "1K", "dir"},
-        {"--dry-run", "dir"},
-        {"--delete=yes", "dir"},
-        {"-0x", "dir"},
+    struct Case {
+        std::vector<std::string> args;
+        // The part of the message that says what is wrong with this command line.
+        const char* pszWhy;
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const CParseResult result = ParseCommandLine(args);
+    const Case cases[] = {
+        {{}, "no folder given"},
+        {{"-r"}, "no folder given"},
+        {{"-x", "dir"}, "unknown option '-x'"},
+        {{"--recursiv", "dir"}, "unknown option '--recursiv'"},
+        {{"--recursive=yes", "dir"}, "option '--recursive' takes no value"},
+        {{"--hard-links=yes", "dir"}, "option '--hard-links' takes no value"},
+        {{"--hard-link", "dir"}, "unknown option '--hard-link'"},
+        {{"-m", "sha1", "dir"}, "unknown method 'sha1'"},
+        {{"-m", "NAME", "dir"}, "unknown method 'NAME'"},
+        {{"--method=", "dir"}, "unknown method ''"},
+        {{"dir", "-m"}, "option '-m' needs a method"},
+        {{"dir", "--method"}, "option '--method' needs a value"},
+        {{"-rx", "dir"}, "unknown option '-x'"},
+        {{"--engine", "fast", "dir"}, "unknown engine 'fast'"},
+        {{"dir", "--engine"}, "option '--engine' needs a value"},
+        {{"--keep", "largest", "dir"}, "unknown keep rule 'largest'"},
+        {{"--keep=", "dir"}, "unknown keep rule ''"},
+        {{"dir", "--keep"}, "option '--keep' needs a value"},
+        {{"--delete", "--trash", "dir"}, "only one action may be given"},
+        {{"--link", "--move-to", "out", "dir"}, "only one action may be given"},
+        {{"--move-to=", "dir"}, "option '--move-to' needs a folder"},
+        {{"--reference", "", "dir"}, "option '--reference' needs a folder"},
+        {{"--exclude=", "dir"}, "option '--exclude' needs a pattern"},
+        {{"--exclude", "/tmp/*.o", "dir"}, "--exclude '/tmp/*.o' can never match"},
+        {{"--exclude=a/../b", "dir"}, "relative paths hold no '.' or '..'"},
+        {{"--min-size", "1.5K", "dir"}, "wrong size '1.5K' for '--min-size'"},
+        {{"--min-size", "-1", "dir"}, "wrong size '-1' for '--min-size'"},
+        {{"--max-size", "10KB", "dir"}, "wrong size '10KB' for '--max-size'"},
+        {{"--max-size", "99999999999999999999", "dir"},
+         "wrong size '99999999999999999999' for '--max-size'"},
+        {{"--max-size", "9999999999T", "dir"}, "wrong size '9999999999T' for '--max-size'"},
+        {{"--min-size", "2K", "--max-size", "1K", "dir"}, "--min-size is larger than --max-size"},
+        {{"--dry-run", "dir"}, "--dry-run needs an action"},
+        {{"--delete=yes", "dir"}, "option '--delete' takes no value"},
+        {{"-0x", "dir"}, "unknown option '-x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CParseResult result = ParseCommandLine(c.args);
         EXPECT_EQ(result.outcome, ParseOutcome::Error);
         EXPECT_FALSE(result.strError.empty());
+        EXPECT_NE(result.strError.find(c.pszWhy), std::string::npos)
+            << "expected \"" << c.pszWhy << "\" in: " << result.strError;
     }
 }
 
@@ -215,8 +229,27 @@ TEST(CliOptions, MethodNamesRoundTrip) {
     EXPECT_EQ(MethodFromName(""), -1);
 }
 
+// The version the top-level CMakeLists.txt gives in project(... VERSION x.y.z...), read from
+// the source itself; "" when the file holds no such line, or more than one.
+std::string ProjectVersionInSource() {
+    const std::string strLists = ReadFileBytes(TWINSIFT_SOURCE_DIR "/CMakeLists.txt");
+    static const std::regex projectLine(
+        R"(\bproject\s*\(\s*Twinsift\s+VERSION\s+([0-9]+(?:\.[0-9]+)*)[\s)])");
+    std::string strVersion;
+    for (auto it = std::sregex_iterator(strLists.begin(), strLists.end(), projectLine);
+         it != std::sregex_iterator(); ++it) {
+        if (!strVersion.empty())
+            return {};
+        strVersion = (*it)[1].str();
+    }
+    return strVersion;
+}
+
 TEST(CliOptions, VersionComesFromTheProject) {
-    EXPECT_EQ(VersionText(), "twinsift-cli " TWINSIFT_EXPECTED_VERSION "\n");
+    const std::string strVersion = ProjectVersionInSource();
+    ASSERT_FALSE(strVersion.empty())
+        << "no single project(Twinsift VERSION ...) line in " TWINSIFT_SOURCE_DIR "/CMakeLists.txt";
+    EXPECT_EQ(VersionText(), "twinsift-cli " + strVersion + "\n");
 }
 
 } // namespace

@@ -2,17 +2,72 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const FDUPES_PATH = "/usr/bin/fdupes";
-const char* const JDUPES_PATH = "/usr/bin/jdupes";
+// The first executable of that name on PATH, or "" when there is none.
+std::string FindOnPath(const std::string& strName) {
+    const char* pszPath = std::getenv("PATH");
+    std::string_view rest = pszPath ? pszPath : "";
+    while (true) {
+        const std::size_t nColon = rest.find(':');
+        const std::string_view folder = rest.substr(0, nColon);
+        // An empty entry stands for the working folder.
+        const std::string strCandidate =
+            (folder.empty() ? std::string(".") : std::string(folder)) + "/" + strName;
+        struct stat st {};
+        if (stat(strCandidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(strCandidate.c_str(), X_OK) == 0)
+            return strCandidate;
+        if (nColon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(nColon + 1);
+    }
+}
+
+// Whether the tests run under CI, which installs every oracle (scripts/deps): there a missing
+// oracle is a broken set-up, not a reason to compare nothing.
+bool RunsUnderCi() {
+    const char* pszCi = std::getenv("CI");
+    if (!pszCi)
+        return false;
+    const std::string_view ci = pszCi;
+    return !ci.empty() && ci != "0" && ci != "false";
+}
+
+// The tests compare against fdupes and jdupes, found on PATH. Without them the comparison
+// fails under CI and is skipped, with the reason, elsewhere.
+class FdupesOracle : public testing::Test {
+protected:
+    void SetUp() override {
+        m_strFdupes = FindOnPath("fdupes");
+        m_strJdupes = FindOnPath("jdupes");
+        std::string strMissing;
+        if (m_strFdupes.empty())
+            strMissing = "fdupes";
+        if (m_strJdupes.empty())
+            strMissing += strMissing.empty() ? "jdupes" : " and jdupes";
+        if (strMissing.empty())
+            return;
+        if (RunsUnderCi())
+            FAIL() << strMissing
+                   << " not found on PATH; CI installs fdupes and jdupes (scripts/deps)";
+        GTEST_SKIP() << strMissing
+                     << " not found on PATH (scripts/deps installs fdupes and jdupes)";
+    }
+
+    std::string m_strFdupes;
+    std::string m_strJdupes;
+};
 
 // A tree three levels deep whose files draw their contents from a small pool, so that
 // duplicates sit in the same folder, in sibling folders and at different depths. The pool
@@ -40,13 +95,11 @@ void MakeGeneratedTree(const CTempDir& dir) {
     }
 }
 
-TEST(FdupesOracle, BytesMethodFindsTheSameGroups) {
-    if (access(FDUPES_PATH, X_OK) != 0)
-        GTEST_SKIP() << "fdupes is not installed";
+TEST_F(FdupesOracle, BytesMethodFindsTheSameGroups) {
     CTempDir dir;
     MakeGeneratedTree(dir);
 
-    const CChildResult oracle = RunChild({FDUPES_PATH, "-r", "-n", dir.Path()});
+    const CChildResult oracle = RunChild({m_strFdupes, "-r", "-n", dir.Path()});
     ASSERT_EQ(oracle.nStatus, 0) << oracle.strErr;
     const CChildResult ours = RunCliBinary({"-r", "-m", "bytes", dir.Path()});
     ASSERT_EQ(ours.nStatus, 0) << ours.strErr;
@@ -87,9 +140,7 @@ std::map<std::string, std::pair<int, int>> LeftContents(const std::string& strRo
     return left;
 }
 
-TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
-    if (access(FDUPES_PATH, X_OK) != 0 || access(JDUPES_PATH, X_OK) != 0)
-        GTEST_SKIP() << "fdupes or jdupes is not installed";
+TEST_F(FdupesOracle, OutputOptionsFollowTheirConventions) {
     CTempDir dir;
     MakeGeneratedTree(dir);
     dir.WriteFile(".hidden/f", "hidden");
@@ -100,13 +151,13 @@ TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
     // The default method is the byte comparison fdupes makes.
     const CChildResult plain = RunCliBinary({"-r", dir.Path()});
     ASSERT_EQ(plain.nStatus, 0) << plain.strErr;
-    const CChildResult fdupes = RunChild({FDUPES_PATH, "-r", "-n", dir.Path()});
+    const CChildResult fdupes = RunChild({m_strFdupes, "-r", "-n", dir.Path()});
     EXPECT_EQ(AsGroupSet(ParseTextGroups(plain.strOut)),
               AsGroupSet(ParseTextGroups(fdupes.strOut)));
 
     // -A: names beginning with a dot left out, as fdupes -A does.
     const CChildResult noHidden = RunCliBinary({"-rA", dir.Path()});
-    const CChildResult fdupesNoHidden = RunChild({FDUPES_PATH, "-rA", "-n", dir.Path()});
+    const CChildResult fdupesNoHidden = RunChild({m_strFdupes, "-rA", "-n", dir.Path()});
     EXPECT_EQ(AsGroupSet(ParseTextGroups(noHidden.strOut)),
               AsGroupSet(ParseTextGroups(fdupesNoHidden.strOut)));
     EXPECT_NE(AsGroupSet(ParseTextGroups(noHidden.strOut)),
@@ -114,19 +165,17 @@ TEST(FdupesOracle, OutputOptionsFollowTheirConventions) {
 
     // -S: the size line of fdupes -S before each group.
     const CChildResult sized = RunCliBinary({"-rS", dir.Path()});
-    const CChildResult fdupesSized = RunChild({FDUPES_PATH, "-rS", "-n", dir.Path()});
+    const CChildResult fdupesSized = RunChild({m_strFdupes, "-rS", "-n", dir.Path()});
     EXPECT_EQ(SizedGroups(sized.strOut), SizedGroups(fdupesSized.strOut));
 
     // -0: the layout of jdupes -0 (a NUL after each path, one more after each group).
     const CChildResult nul = RunCliBinary({"-r0", dir.Path()});
-    const CChildResult jdupesNul = RunChild({JDUPES_PATH, "-r0", "-q", dir.Path()});
+    const CChildResult jdupesNul = RunChild({m_strJdupes, "-r0", "-q", dir.Path()});
     ASSERT_EQ(jdupesNul.nStatus, 0) << jdupesNul.strErr;
     EXPECT_EQ(AsGroupSet(ParseNulGroups(nul.strOut)), AsGroupSet(ParseNulGroups(jdupesNul.strOut)));
 }
 
-TEST(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
-    if (access(FDUPES_PATH, X_OK) != 0 || access(JDUPES_PATH, X_OK) != 0)
-        GTEST_SKIP() << "fdupes or jdupes is not installed";
+TEST_F(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
     struct Case {
         const char* pszWhat;
         std::vector<std::string> ours;
@@ -136,10 +185,10 @@ TEST(FdupesOracle, CleanupsLeaveWhatThePeersLeave) {
     const Case cases[] = {
         {"delete keeps one copy of each content, as fdupes -dN",
          {"--delete"},
-         {FDUPES_PATH, "-r", "-n", "-d", "-N"}},
+         {m_strFdupes, "-r", "-n", "-d", "-N"}},
         {"link leaves one inode per content, as jdupes -L",
          {"--link"},
-         {JDUPES_PATH, "-r", "-q", "-L"}},
+         {m_strJdupes, "-r", "-q", "-L"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);

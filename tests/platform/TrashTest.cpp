@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
+#include <climits>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <regex>
@@ -38,6 +39,41 @@ std::string RecordedPath(const std::string& strInfo) {
     return std::regex_match(strInfo, match, form) ? match[1].str() : std::string();
 }
 
+// Whether a path holds only letters, digits and "-_./", bytes the Path key keeps as they are,
+// so that an expected Path value can be written as the path followed by the escaped rest.
+bool IsPlainPath(const std::string& strPath) {
+    for (const char ch : strPath) {
+        const bool bPlain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                            (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' || ch == '.' ||
+                            ch == '/';
+        if (!bPlain)
+            return false;
+    }
+    return true;
+}
+
+// Makes a folder the working folder for as long as it lives.
+class CWorkingFolder {
+public:
+    explicit CWorkingFolder(const std::string& strFolder) {
+        char szOld[PATH_MAX];
+        m_bChanged = getcwd(szOld, sizeof szOld) != nullptr && chdir(strFolder.c_str()) == 0;
+        if (m_bChanged)
+            m_strOld = szOld;
+    }
+    CWorkingFolder(const CWorkingFolder&) = delete;
+    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
+    ~CWorkingFolder() {
+        if (m_bChanged && chdir(m_strOld.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << m_strOld;
+    }
+    bool IsChanged() const { return m_bChanged; }
+
+private:
+    std::string m_strOld;
+    bool m_bChanged = false;
+};
+
 TEST(Trash, EscapesPathBytesAsUrlsDo) {
     const std::pair<std::string, std::string> cases[] = {
         {"/home/u/plain-name_1.txt", "/home/u/plain-name_1.txt"},
@@ -63,7 +99,8 @@ TEST(Trash, HomeTrashRecordsTheAbsolutePathAndTime) {
     EXPECT_FALSE(Exists(strFile));
     EXPECT_EQ(ReadFileBytes(strHome + "/files/a b%.txt"), "content");
     const std::string strInfo = InfoOf(trashed);
-    EXPECT_EQ(RecordedPath(strInfo), EscapeTrashPath(strFile)) << strInfo;
+    ASSERT_TRUE(IsPlainPath(dir.Path())) << dir.Path();
+    EXPECT_EQ(RecordedPath(strInfo), dir.Path() + "/docs/a%20b%25.txt") << strInfo;
     // The deletion date is local time, between the moments before and after.
     std::tm tm{};
     ASSERT_NE(
@@ -79,8 +116,57 @@ TEST(Trash, HomeTrashRecordsTheAbsolutePathAndTime) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The Path key holds the path the file was named by, made absolute against the working folder
+// when relative, its "." and ".." components taken away by the letter (the path was resolved
+// without following links, so "a/.." is where "a" stands), and its bytes escaped.
+TEST(Trash, RecordsThePathMadeAbsoluteAndEscaped) {
+    struct Case {
+        // The working folder, and the file written for the case, relative to the test folder.
+        const char* pszWorking;
+        const char* pszFile;
+        // The path the file is trashed by: relative to the working folder, or, where
+        // bUnderTest is set, relative to the test folder and given as an absolute path.
+        const char* pszGiven;
+        bool bUnderTest;
+        // The Path value after the test folder's own path and its "/".
+        const char* pszRecorded;
+    };
+    const Case cases[] = {
+        {"", "docs/a b%.txt", "docs/a b%.txt", true, "docs/a%20b%25.txt"},
+        {"", "docs/q&a=1;2", "work/sub/../../docs/q&a=1;2", true, "docs/q%26a%3D1%3B2"},
+        {"", "docs/dot", "./docs/./dot", false, "docs/dot"},
+        {"work", "work/caf\xc3\xa9 #1.txt", "caf\xc3\xa9 #1.txt", false,
+         "work/caf%C3%A9%20%231.txt"},
+        {"work", "docs/x\xff+y", "../docs/x\xff+y", false, "docs/x%FF%2By"},
+        {"work", "work/sub/n\nl", "sub/./../sub//n\nl", false, "work/sub/n%0Al"},
+        {"work/sub", "work/sub/t\tab,@:[]", "./t\tab,@:[]", false,
+         "work/sub/t%09ab%2C%40%3A%5B%5D"},
+        {"work/sub", "docs/kept~(1)!*'", "../../docs/kept~(1)!*'", false, "docs/kept~(1)!*'"},
+        {"work/sub", "top\x01\x7f\"<>\\", "../../top\x01\x7f\"<>\\", false,
+         "top%01%7F%22%3C%3E%5C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszGiven);
+        CTempDir dir;
+        ASSERT_TRUE(IsPlainPath(dir.Path())) << dir.Path();
+        dir.MakeDir("work/sub");
+        const std::string strFile = dir.WriteFile(c.pszFile, "content");
+        const std::string strHome = dir / "data/Trash";
+        const std::string strGiven = c.bUnderTest ? dir / c.pszGiven : std::string(c.pszGiven);
+        CWorkingFolder working(dir / c.pszWorking);
+        ASSERT_TRUE(working.IsChanged());
+        CTrashedFile trashed;
+        ASSERT_EQ(Trash(strGiven, strHome, trashed), 0);
+        EXPECT_EQ(trashed.strTrashFolder, strHome);
+        EXPECT_FALSE(Exists(strFile));
+        const std::string strInfo = InfoOf(trashed);
+        EXPECT_EQ(RecordedPath(strInfo), dir.Path() + "/" + c.pszRecorded) << strInfo;
+    }
+}
+
 TEST(Trash, NameClashesGetANumberAndNothingIsOverwritten) {
     CTempDir dir;
+    ASSERT_TRUE(IsPlainPath(dir.Path())) << dir.Path();
     const std::string strHome = dir / "Trash";
     // Someone else's entry in progress (an info file without its file) and a file left without
     // its info: both names are taken.
@@ -105,7 +191,8 @@ TEST(Trash, NameClashesGetANumberAndNothingIsOverwritten) {
         ASSERT_EQ(Trash(strFile, strHome, trashed), 0) << c.strRelative;
         EXPECT_EQ(trashed.strTrashedName, c.pszTrashedName);
         EXPECT_EQ(ReadFileBytes(strHome + "/files/" + c.pszTrashedName), c.strRelative);
-        EXPECT_EQ(RecordedPath(InfoOf(trashed)), EscapeTrashPath(strFile));
+        // Each path holds plain bytes only: recorded as it is.
+        EXPECT_EQ(RecordedPath(InfoOf(trashed)), dir.Path() + "/" + c.strRelative);
     }
     EXPECT_EQ(ReadFileBytes(strHome + "/info/report.2.txt.trashinfo"), "other");
     EXPECT_EQ(ReadFileBytes(strHome + "/files/report.3.txt"), "stale");
@@ -116,13 +203,14 @@ TEST(Trash, LongNamesStillFitWithTheirInfoSuffix) {
     CTempDir dir;
     const std::string strName = std::string(240, 'n') + ".txt";
     const std::string strHome = dir / "Trash";
+    ASSERT_TRUE(IsPlainPath(dir.Path())) << dir.Path();
     for (const char* pszFolder : {"a", "b"}) {
         const std::string strFile = dir.WriteFile(std::string(pszFolder) + "/" + strName, "x");
         CTrashedFile trashed;
         ASSERT_EQ(Trash(strFile, strHome, trashed), 0);
         EXPECT_LE(trashed.strTrashedName.size() + 10, 255u);
         EXPECT_EQ(trashed.strTrashedName.substr(trashed.strTrashedName.size() - 4), ".txt");
-        EXPECT_EQ(RecordedPath(InfoOf(trashed)), EscapeTrashPath(strFile));
+        EXPECT_EQ(RecordedPath(InfoOf(trashed)), strFile);
     }
 }
 
@@ -134,14 +222,21 @@ TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
     struct Case {
         Shared shared;
         std::string strExpectedFolder;
+        // The working folder within the mount and the file's path from there; null: the file
+        // is named by its absolute path.
+        const char* pszWorking;
+        const char* pszGiven;
     };
     const Case cases[] = {
-        {Shared::None, ".Trash-" + strUid},
-        {Shared::Sticky, ".Trash/" + strUid},
-        {Shared::NotSticky, ".Trash-" + strUid},
-        {Shared::Link, ".Trash-" + strUid},
+        {Shared::None, ".Trash-" + strUid, nullptr, nullptr},
+        {Shared::None, ".Trash-" + strUid, "sub", "../sub/./data file.bin"},
+        {Shared::Sticky, ".Trash/" + strUid, nullptr, nullptr},
+        {Shared::Sticky, ".Trash/" + strUid, "sub", "data file.bin"},
+        {Shared::NotSticky, ".Trash-" + strUid, nullptr, nullptr},
+        {Shared::Link, ".Trash-" + strUid, nullptr, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszGiven ? c.pszGiven : c.strExpectedFolder.c_str());
         CTempDir home;
         CTmpfsMount mount;
         if (!mount.IsMounted())
@@ -163,7 +258,13 @@ TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
         fputs("payload", pFile);
         fclose(pFile);
         CTrashedFile trashed;
-        ASSERT_EQ(Trash(strFile, home / "Trash", trashed), 0);
+        if (c.pszWorking) {
+            CWorkingFolder working(strTop + "/" + c.pszWorking);
+            ASSERT_TRUE(working.IsChanged());
+            ASSERT_EQ(Trash(c.pszGiven, home / "Trash", trashed), 0);
+        } else {
+            ASSERT_EQ(Trash(strFile, home / "Trash", trashed), 0);
+        }
         EXPECT_EQ(trashed.strTrashFolder, strTop + "/" + c.strExpectedFolder);
         EXPECT_EQ(ReadFileBytes(trashed.strTrashFolder + "/files/data file.bin"), "payload");
         EXPECT_EQ(RecordedPath(InfoOf(trashed)), "sub/data%20file.bin");

@@ -6,6 +6,7 @@
 #include "platform/FileIdentity.h"
 #include "res/ResourceIds.h"
 #include "search/SearchMessages.h"
+#include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/CopyMoveDlg.h"
@@ -43,6 +44,70 @@ TEST(TransferTarget, JoinsFolderAndFileName) {
     };
     for (const auto& [input, pszExpected] : cases)
         EXPECT_EQ(TransferTargetPath(input.first, input.second), pszExpected);
+}
+
+TEST(TransferTarget, ManyFilesKeepTheirPathsBelowTheSearchedFolder) {
+    const struct {
+        const char* pszFolder;
+        const char* pszSource;
+        const char* pszRoot;
+        const char* pszExpected;
+    } cases[] = {
+        {"/dest", "/photos/2020/a.jpg", "/photos", "/dest/2020/a.jpg"},
+        {"/dest/", "/photos/2020/x/a.jpg", "/photos/", "/dest/2020/x/a.jpg"},
+        {"/dest", "/a.jpg", "/", "/dest/a.jpg"},
+        {"/dest", "/photos/a.jpg", "/photos", "/dest/a.jpg"},
+        // Not under the searched folder (a name that only begins like it), or no search: the
+        // file name alone.
+        {"/dest", "/photos-old/a.jpg", "/photos", "/dest/a.jpg"},
+        {"/dest", "/elsewhere/b/a.jpg", "/photos", "/dest/a.jpg"},
+        {"/dest", "/photos/b/a.jpg", "", "/dest/a.jpg"},
+        // A path that would climb out of the destination keeps its name alone.
+        {"/dest", "/photos/../etc/a.jpg", "/photos", "/dest/a.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchTargetPath(c.pszFolder, c.pszSource, c.pszRoot), c.pszExpected)
+            << c.pszSource;
+}
+
+// Copy and Move of many files after a real search: each keeps its path below the searched
+// folder, so same-named duplicates from different folders all arrive.
+TEST(TransferMany, SameNamedFilesKeepTheirFoldersAndAllArrive) {
+    for (const bool bCopy : {true, false}) {
+        SCOPED_TRACE(bCopy ? "copy" : "move");
+        ResetSearchEvents();
+        CTempDir dir;
+        for (const char* pszSub : {"a", "b", "c/d"})
+            dir.WriteFile(std::string("tree/") + pszSub + "/f.txt", "same");
+        const std::string strDest = dir.MakeDir("dest");
+        CFinderDlg dlg;
+        dlg.show();
+        CBoxRecorder boxes;
+        SetFolderText(dlg, dir / "tree");
+        GetDlgItemAs<QAbstractButton>(dlg, IDC_SUBFOLDERS)->setChecked(true);
+        GetDlgItemAs<QAbstractButton>(dlg, IDC_BY_BYTES)->setChecked(true);
+        Click(dlg, IDC_START);
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsSearching(); }));
+        dlg.SelectDuplicates();
+        CModalDriver driver;
+        driver.Then([&](QWidget* pModal) {
+            auto* pCopyMove = dynamic_cast<CCopyMoveDlg*>(pModal);
+            if (!pCopyMove)
+                return false;
+            GetDlgItemAs<QLineEdit>(*pCopyMove, IDC_DEST_FOLDER)
+                ->setText(QString::fromStdString(strDest));
+            Button(*pCopyMove, IDC_DO_COPY)->click();
+            return true;
+        });
+        Click(dlg, bCopy ? IDC_COPY : IDC_MOVE);
+        ASSERT_TRUE(driver.Done());
+        EXPECT_EQ(boxes.Texts().back(), bCopy ? "2 of 2 files copied." : "2 of 2 files moved.");
+        EXPECT_EQ(ReadFileBytes(strDest + "/b/f.txt"), "same");
+        EXPECT_EQ(ReadFileBytes(strDest + "/c/d/f.txt"), "same");
+        EXPECT_EQ(Exists(dir / "tree/b/f.txt"), bCopy);
+        EXPECT_TRUE(Exists(dir / "tree/a/f.txt"));
+    }
+    ResetSearchEvents();
 }
 
 class FileActionsTest : public CUiTest {
@@ -510,18 +575,19 @@ TEST_F(FileActionsTest, TypedFolderEnablesTheTransferButton) {
                     }));
 }
 
-TEST_F(FileActionsTest, EnterOutsideAButtonAsksFirstWhileResultsAreShown) {
-    for (const int nAnswer : {IDNO, IDYES}) {
-        CBoxRecorder boxes;
-        boxes.PresetAnswer(nAnswer);
-        m_pTree->setFocus();
-        QTest::keyClick(m_pTree, Qt::Key_Return);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].strText, "Do you want to close the application?");
-        EXPECT_EQ(boxes.Boxes()[0].strCaption, "Confirm");
-        EXPECT_EQ(m_pDlg->isVisible(), nAnswer == IDNO);
-    }
-    EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
+// Enter on a file entry opens the file and asks nothing: the results are never thrown away by
+// a stray Enter.
+TEST_F(FileActionsTest, EnterOnAFileEntryOpensItAndKeepsTheWindow) {
+    CBoxRecorder boxes;
+    CUrlCatcher opened(QStringLiteral("file"));
+    Select(Group(0)->child(1));
+    m_pTree->setFocus();
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    QTest::keyClick(m_pTree, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(m_pDlg->isVisible());
+    ASSERT_EQ(opened.m_urls.size(), 2u);
+    EXPECT_EQ(opened.m_urls[1].toLocalFile().toStdString(), m_strA1);
 }
 
 TEST_F(FileActionsTest, ResetDuringAModalWindowLeavesNoStaleEntry) {

@@ -8,13 +8,13 @@
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BoxDialog.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/SearchEvent.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -87,12 +87,12 @@ struct EnabledRow {
     bool bSearching;
 };
 constexpr EnabledRow ENABLED_TABLE[] = {
-    {IDC_START, true, false},   {IDC_STOP, false, true},   {IDC_PAUSE, false, true},
-    {IDC_FOLDER, true, false},  {IDC_BROWSE, true, false}, {IDC_SUBFOLDERS, true, false},
-    {IDC_DELETE, false, false}, {IDC_COPY, false, false},  {IDC_MOVE, false, false},
-    {IDC_BY_NAME, true, true},  {IDC_BY_CRC, true, true},  {IDC_BY_BYTES, true, true},
-    {IDC_BY_MD5, true, true},   {IDC_RESULTS, true, true}, {IDC_CLOSE, true, true},
-    {IDC_ABOUT, true, true},    {IDC_WEBLINK, true, true},
+    {IDC_START, true, false},   {IDC_STOP, false, true},         {IDC_PAUSE, false, true},
+    {IDC_FOLDER, true, false},  {IDC_BROWSE, true, false},       {IDC_SUBFOLDERS, true, false},
+    {IDC_DELETE, false, false}, {IDC_COPY, false, false},        {IDC_MOVE, false, false},
+    {IDC_BY_NAME, true, false}, {IDC_BY_CRC, true, false},       {IDC_BY_BYTES, true, false},
+    {IDC_BY_MD5, true, false},  {IDC_QUICK_SEARCH, true, false}, {IDC_RESULTS, true, true},
+    {IDC_CLOSE, true, true},    {IDC_ABOUT, true, true},         {IDC_WEBLINK, true, true},
 };
 
 TEST_F(FinderDlgSearchTest, SetUpStateMatchesTheIdleRowOfTheTable) {
@@ -128,10 +128,19 @@ TEST_F(FinderDlgSearchTest, EnabledStateFollowsTheSearch) {
         EXPECT_EQ(Enabled(row.nID), row.bIdle) << "control " << row.nID;
 }
 
-// Start refused: the warning, the status line already set, the text selected, no search.
-TEST_F(FinderDlgSearchTest, StartRefusesAPathThatDoesNotExist) {
+// Start refused: the warning, the status line already set, the text selected, no search. A
+// file is no folder to search, and an empty field asks for one.
+TEST_F(FinderDlgSearchTest, StartRefusesWhatIsNoFolder) {
     CTempDir dir;
-    for (const std::string& strFolder : {std::string(), dir / "missing", dir / "a/b"}) {
+    const std::string strFile = dir.WriteFile("only.txt", "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Please type the folder to search, or pick it with \"...\"."},
+        {dir / "missing", "The path specified doesn't exist."},
+        {dir / "a/b", "The path specified doesn't exist."},
+        {strFile, "The path specified is a file, not a folder. Please choose the folder to "
+                  "search."},
+    };
+    for (const auto& [strFolder, strBox] : cases) {
         SCOPED_TRACE("folder '" + strFolder + "'");
         CBoxRecorder boxes;
         GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_CRC)->setChecked(true);
@@ -139,7 +148,7 @@ TEST_F(FinderDlgSearchTest, StartRefusesAPathThatDoesNotExist) {
         SetFolderText(Dlg(), strFolder);
         Click(Dlg(), IDC_START);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].strText, "The path specified doesn't exist.");
+        EXPECT_EQ(boxes.Boxes()[0].strText, strBox);
         EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Warning);
         EXPECT_FALSE(Dlg().IsSearching());
         EXPECT_TRUE(Enabled(IDC_START));
@@ -147,18 +156,10 @@ TEST_F(FinderDlgSearchTest, StartRefusesAPathThatDoesNotExist) {
         // The method was taken before the check.
         EXPECT_EQ(CompareMethod, METHOD_SIZE_CRC);
         auto* pEdit = GetDlgItemAs<QLineEdit>(Dlg(), IDC_FOLDER);
+        EXPECT_TRUE(pEdit->hasFocus());
         EXPECT_EQ(pEdit->selectedText(), pEdit->text());
         EXPECT_EQ(pEdit->hasSelectedText(), !strFolder.empty());
     }
-}
-
-TEST_F(FinderDlgSearchTest, StartAcceptsThePathOfAFile) {
-    CTempDir dir;
-    const std::string strFile = dir.WriteFile("only.txt", "x");
-    CBoxRecorder boxes;
-    SearchAndWait(strFile, false);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Total Duplicate files: 0"});
-    EXPECT_EQ(WidgetText(Dlg(), IDC_STATUS), "Total Duplicate files: 0");
 }
 
 TEST_F(FinderDlgSearchTest, SearchFillsGroupsLabelsAndTotals) {
@@ -278,8 +279,10 @@ TEST_F(FinderDlgSearchTest, StopWhilePausedEndsTheSearch) {
     Click(Dlg(), IDC_STOP);
     EXPECT_EQ(WidgetText(Dlg(), IDC_PAUSE), "Pause");
     ASSERT_TRUE(WaitUntil([&] { return !Dlg().IsSearching(); }));
-    // Stopped at the first check of the counting pass: nothing was listed.
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Total Duplicate files: 0"});
+    // Stopped at the first check of the counting pass: nothing was listed, and the end says
+    // the search was stopped.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Search stopped. Total Duplicate files: 0"});
+    EXPECT_EQ(WidgetText(Dlg(), IDC_STATUS), "Search stopped. Total Duplicate files: 0");
     EXPECT_FALSE(g_evtStop.IsSet());
     EXPECT_TRUE(g_evtRun.IsSet());
 }
@@ -371,27 +374,101 @@ TEST_F(FinderDlgSearchTest, PauseAfterTheLastCheckHoldsTheNextSearch) {
     EXPECT_EQ(dlg.DuplicateCount(), 3);
 }
 
-TEST_F(FinderDlgSearchTest, MethodIsTakenAtStartOnly) {
+// The method buttons are locked while a search runs. Afterwards the results keep the method
+// they were found by, whichever button is checked: files that only share a name are never
+// selected as duplicates, and deleting them asks first, says why, and defaults to No.
+TEST_F(FinderDlgSearchTest, NameOnlyResultsKeepTheirMethodAndTheirFiles) {
     CTempDir dir;
     // Same names, different contents: duplicates by name only.
-    dir.WriteFile("a/x.txt", "one");
-    dir.WriteFile("b/x.txt", "two");
+    const std::string strA = dir.WriteFile("a/x.txt", "one");
+    const std::string strB = dir.WriteFile("b/x.txt", "two");
     CBoxRecorder boxes;
     g_evtRun.ResetEvent();
     SetFolderText(Dlg(), dir.Path());
     GetDlgItemAs<QCheckBox>(Dlg(), IDC_SUBFOLDERS)->setChecked(true);
     Click(Dlg(), IDC_START);
     Click(Dlg(), IDC_BY_BYTES);
-    EXPECT_TRUE(GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_BYTES)->isChecked());
-    EXPECT_FALSE(GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_NAME)->isChecked());
+    EXPECT_FALSE(GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_BYTES)->isChecked());
+    EXPECT_TRUE(GetDlgItemAs<QRadioButton>(Dlg(), IDC_BY_NAME)->isChecked());
     EXPECT_EQ(CompareMethod, METHOD_NAME);
     g_evtRun.SetEvent();
     ASSERT_TRUE(WaitUntil([&] { return !Dlg().IsSearching(); }));
-    EXPECT_EQ(Dlg().DuplicateCount(), 1);
+    ASSERT_EQ(Dlg().DuplicateCount(), 1);
+    EXPECT_EQ(Dlg().ResultsMethod(), METHOD_NAME);
 
+    // The button changed after the search: the window says where the list came from.
+    Click(Dlg(), IDC_BY_BYTES);
+    EXPECT_EQ(WidgetText(Dlg(), IDC_STATUS), "The list comes from \"Filename Only\".");
+    EXPECT_EQ(Dlg().ResultsMethod(), METHOD_NAME);
+    Dlg().SelectDuplicates();
+    auto* pTree = GetDlgItemAs<QTreeWidget>(Dlg(), IDC_RESULTS);
+    EXPECT_TRUE(pTree->selectedItems().isEmpty());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[1].strText.find("compared by name only"), std::string::npos);
+
+    // Both files chosen by hand: the question says what was compared and that nothing comes
+    // back, and Enter answers No.
+    pTree->setFocus();
+    QTest::keyClick(pTree, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(pTree->selectedItems().size(), 2);
+    boxes.PresetAnswer(IDNO);
+    QTest::keyClick(pTree, Qt::Key_Delete);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    const CBoxInfo& question = boxes.Boxes()[2];
+    EXPECT_TRUE(question.bYesNo);
+    EXPECT_EQ(question.nDefault, IDNO);
+    EXPECT_NE(question.strDetail.find("compared by name only"), std::string::npos);
+    EXPECT_NE(question.strDetail.find("cannot be recovered"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(strA), "one");
+    EXPECT_EQ(ReadFileBytes(strB), "two");
+
+    // Back at the results' method the status line shows its own text; the next Start takes
+    // the checked button.
+    Click(Dlg(), IDC_BY_NAME);
+    EXPECT_EQ(WidgetText(Dlg(), IDC_STATUS), "Total Duplicate files: 1");
+    Click(Dlg(), IDC_BY_BYTES);
     Click(Dlg(), IDC_START);
     EXPECT_EQ(CompareMethod, METHOD_BYTES);
     ASSERT_TRUE(WaitUntil([&] { return !Dlg().IsSearching(); }));
+    EXPECT_EQ(Dlg().ResultsMethod(), METHOD_BYTES);
+    EXPECT_EQ(Dlg().DuplicateCount(), 0);
+}
+
+// Enter never ends the window: in the folder field it starts the search, on a group it opens
+// and closes the group, on a file entry it opens the file.
+TEST_F(FinderDlgSearchTest, EnterInTheFolderFieldOrTheListNeverCloses) {
+    CTempDir dir;
+    MakeNameTree(dir);
+    CBoxRecorder boxes;
+    CUrlCatcher opened(QStringLiteral("file"));
+    SetFolderText(Dlg(), dir.Path());
+    GetDlgItemAs<QCheckBox>(Dlg(), IDC_SUBFOLDERS)->setChecked(true);
+    QWidget* pEdit = GetDlgItem(Dlg(), IDC_FOLDER);
+    for (int i = 0; i < 2; ++i) {
+        pEdit->setFocus();
+        QTest::keyClick(pEdit, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Dlg().IsSearching(); }));
+        EXPECT_TRUE(Dlg().isVisible());
+    }
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, "Total Duplicate files: 3")));
+
+    auto* pTree = GetDlgItemAs<QTreeWidget>(Dlg(), IDC_RESULTS);
+    ASSERT_GT(pTree->topLevelItemCount(), 0);
+    QTreeWidgetItem* pGroup = pTree->topLevelItem(0);
+    pTree->setFocus();
+    pTree->setCurrentItem(pGroup);
+    QTest::keyClick(pTree, Qt::Key_Return);
+    EXPECT_TRUE(pGroup->isExpanded());
+    QTest::keyClick(pTree, Qt::Key_Return);
+    EXPECT_FALSE(pGroup->isExpanded());
+    pTree->setCurrentItem(pGroup->child(1));
+    QTest::keyClick(pTree, Qt::Key_Return);
+    QTest::keyClick(pTree, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(opened.m_urls.size(), 2u);
+    EXPECT_EQ(opened.m_urls[0].toLocalFile().toStdString(),
+              pGroup->child(1)->data(0, PATH_ROLE).toByteArray().toStdString());
+    EXPECT_TRUE(Dlg().isVisible());
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 TEST_F(FinderDlgSearchTest, RadioButtonsExcludeEachOther) {
@@ -473,7 +550,7 @@ TEST_F(FinderDlgSearchTest, SearchThatRunsOutOfMemoryEndsAndSaysSo) {
 }
 
 // The three ways of closing, idle and during a search.
-enum class ECloseBy { CloseButton, CloseBox, EnterInEdit };
+enum class ECloseBy { CloseButton, CloseBox };
 struct CloseCase {
     ECloseBy by;
     QDialog::DialogCode result;
@@ -481,7 +558,6 @@ struct CloseCase {
 constexpr CloseCase CLOSE_CASES[] = {
     {ECloseBy::CloseButton, QDialog::Rejected},
     {ECloseBy::CloseBox, QDialog::Rejected},
-    {ECloseBy::EnterInEdit, QDialog::Accepted},
 };
 
 void RequestClose(CFinderDlg& dlg, ECloseBy by) {
@@ -492,15 +568,6 @@ void RequestClose(CFinderDlg& dlg, ECloseBy by) {
     case ECloseBy::CloseBox:
         dlg.close();
         break;
-    case ECloseBy::EnterInEdit: {
-        // During a search the edit is disabled; Enter in the tree is the same OK command.
-        QWidget* pTarget = GetDlgItem(dlg, IDC_FOLDER);
-        if (!pTarget->isEnabled())
-            pTarget = GetDlgItem(dlg, IDC_RESULTS);
-        pTarget->setFocus();
-        QTest::keyClick(pTarget, Qt::Key_Return);
-        break;
-    }
     }
 }
 
@@ -586,7 +653,7 @@ TEST_F(FinderDlgSearchTest, EscapeDoesNothing) {
 
 TEST_F(FinderDlgSearchTest, EnterOnAFocusedButtonClicksIt) {
     CBoxRecorder boxes;
-    SetFolderText(Dlg(), "");
+    SetFolderText(Dlg(), "/nonexistent/folder");
     QWidget* pStart = GetDlgItem(Dlg(), IDC_START);
     pStart->setFocus();
     QTest::keyClick(pStart, Qt::Key_Return);
@@ -606,15 +673,15 @@ TEST_F(FinderDlgSearchTest, SearchMessagesArriveWhileAModalBoxIsOpen) {
     CModalDriver driver;
     // Under the question: let the search run, and answer the final box that it opens on top.
     driver.Then([&](QWidget* pModal) {
-        if (!qobject_cast<QMessageBox*>(pModal))
+        if (!dynamic_cast<CBoxDialog*>(pModal))
             return false;
         g_evtRun.SetEvent();
         return true;
     });
     driver.AnswerBox("Total Duplicate files: 3", "OK");
     driver.Then([&](QWidget* pModal) {
-        auto* pBox = qobject_cast<QMessageBox*>(pModal);
-        if (!pBox || pBox->text() != QStringLiteral("Do you want to close the application?"))
+        auto* pBox = dynamic_cast<CBoxDialog*>(pModal);
+        if (!pBox || pBox->Text() != QStringLiteral("Do you want to close the application?"))
             return false;
         // Back under the question: the whole search has been handled.
         EXPECT_EQ(Dlg().DuplicateCount(), 3);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -557,6 +558,18 @@ TEST_F(ManyFilesTest, OpenAndCopyPathKeepEveryByteOfTheName) {
     ClickMenu(QStringLiteral("Copy Path"));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               strRep + "\n" + QFile::decodeName(QByteArray::fromStdString(strOdd)).toStdString());
+    // Beside the text, file addresses that give back every byte of each path.
+    const QMimeData* pData = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(pData, nullptr);
+    ASSERT_TRUE(pData->hasUrls());
+    std::vector<std::string> pasted;
+    for (const QUrl& url : pData->urls())
+        pasted.push_back(QByteArray::fromPercentEncoding(url.toEncoded(QUrl::FullyEncoded))
+                             .mid(static_cast<qsizetype>(sizeof("file://") - 1))
+                             .toStdString());
+    EXPECT_EQ(pasted, (std::vector<std::string>{strRep, strOdd}));
+    EXPECT_TRUE(Exists(pasted[1]));
+    EXPECT_NE(pData->data(QStringLiteral("text/uri-list")).indexOf("na%FFme.txt"), -1);
 }
 
 TEST_F(ManyFilesTest, ExpandAndCollapseAll) {

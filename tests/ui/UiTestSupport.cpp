@@ -3,6 +3,7 @@
 #include "res/ResourceIds.h"
 #include "search/SearchEvents.h"
 #include "tests/support/RecordingTarget.h"
+#include "ui/BoxDialog.h"
 #include "ui/DialogBuilder.h"
 #include "ui/FinderDlg.h"
 #include "ui/SearchEvent.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -63,17 +63,15 @@ void CModalDriver::Then(FnStep fnStep) {
 
 void CModalDriver::AnswerBox(const std::string& strText, const std::string& strButton) {
     Then([this, strText, strButton](QWidget* pModal) {
-        auto* pBox = qobject_cast<QMessageBox*>(pModal);
-        if (!pBox || pBox->text().toStdString() != strText)
+        auto* pBox = dynamic_cast<CBoxDialog*>(pModal);
+        if (!pBox || pBox->Text().toStdString() != strText)
             return false;
-        for (QAbstractButton* pButton : pBox->buttons()) {
-            if (pButton->text().remove(QLatin1Char('&')).toStdString() == strButton) {
-                m_captions.push_back(pBox->windowTitle().toStdString());
-                pButton->click();
-                return true;
-            }
-        }
-        return false;
+        QAbstractButton* pButton = pBox->ButtonByText(QString::fromStdString(strButton));
+        if (!pButton)
+            return false;
+        m_captions.push_back(pBox->windowTitle().toStdString());
+        pButton->click();
+        return true;
     });
 }
 
