@@ -190,9 +190,9 @@ void CFinderDlg::SetUpAccessibility() {
     // Tab follows the layout: the folder, its "...", the options, the methods, Start, Stop
     // and Pause, the list, the actions on it, and Close last.
     constexpr int TAB_ORDER[] = {
-        IDC_FOLDER,   IDC_BROWSE, IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
-        IDC_BY_BYTES, IDC_BY_MD5, IDC_START,      IDC_STOP,         IDC_PAUSE,   IDC_RESULTS,
-        IDC_DELETE,   IDC_COPY,   IDC_MOVE,       IDC_ABOUT,        IDC_CLOSE};
+        IDC_FOLDER,  IDC_BROWSE,   IDC_SUBFOLDERS, IDC_QUICK_SEARCH, IDC_DIGEST_CACHE, IDC_BY_NAME,
+        IDC_BY_CRC,  IDC_BY_BYTES, IDC_BY_MD5,     IDC_START,        IDC_STOP,         IDC_PAUSE,
+        IDC_RESULTS, IDC_DELETE,   IDC_COPY,       IDC_MOVE,         IDC_ABOUT,        IDC_CLOSE};
     for (std::size_t i = 1; i < std::size(TAB_ORDER); ++i)
         setTabOrder(GetDlgItem(*this, TAB_ORDER[i - 1]), GetDlgItem(*this, TAB_ORDER[i]));
     // Every other control is named by its text.

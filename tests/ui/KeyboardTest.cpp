@@ -43,9 +43,10 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutWithCloseLast) {
     }
     // Stop and Pause wait for a search; of the method buttons the checked one takes the focus.
     const std::vector<QWidget*> expected{
-        Item(IDC_FOLDER),  Item(IDC_BROWSE), Item(IDC_SUBFOLDERS), Item(IDC_QUICK_SEARCH),
-        Item(IDC_BY_NAME), Item(IDC_START),  Item(IDC_RESULTS),    Item(IDC_DELETE),
-        Item(IDC_COPY),    Item(IDC_MOVE),   Item(IDC_ABOUT),      Item(IDC_CLOSE),
+        Item(IDC_FOLDER),       Item(IDC_BROWSE),  Item(IDC_SUBFOLDERS), Item(IDC_QUICK_SEARCH),
+        Item(IDC_DIGEST_CACHE), Item(IDC_BY_NAME), Item(IDC_START),      Item(IDC_RESULTS),
+        Item(IDC_DELETE),       Item(IDC_COPY),    Item(IDC_MOVE),       Item(IDC_ABOUT),
+        Item(IDC_CLOSE),
     };
     EXPECT_EQ(visited, expected);
 }
