@@ -25,9 +25,9 @@ namespace {
 
 // The inputs that are locked while a search runs: the results take the folder, the options
 // and the method of their search, and keep them.
-constexpr int SEARCH_INPUTS[] = {IDC_FOLDER,       IDC_BROWSE,  IDC_SUBFOLDERS,
-                                 IDC_QUICK_SEARCH, IDC_BY_NAME, IDC_BY_CRC,
-                                 IDC_BY_BYTES,     IDC_BY_MD5,  IDC_DIGEST_CACHE};
+constexpr int SEARCH_INPUTS[] = {IDC_FOLDER,       IDC_BROWSE,       IDC_SUBFOLDERS,
+                                 IDC_QUICK_SEARCH, IDC_DIGEST_CACHE, IDC_BY_NAME,
+                                 IDC_BY_CRC,       IDC_BY_BYTES,     IDC_BY_MD5};
 
 // Each method with its button.
 constexpr std::pair<int, int> METHOD_BUTTONS[] = {
