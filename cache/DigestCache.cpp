@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -18,6 +20,8 @@ constexpr std::int64_t APPLICATION_ID = 0x54777364;
 constexpr std::int64_t LAYOUT_VERSION = 1;
 // Waits at most this long for another run's write before giving up (and reading the files).
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// The pause before opening again a cache that another run holds locked.
+constexpr int BUSY_RETRY_MS = 20;
 // Entries written per transaction.
 constexpr std::size_t STORE_BATCH = 20000;
 constexpr std::int64_t NS_PER_DAY = 86'400'000'000'000;
@@ -163,10 +167,21 @@ void CDigestCache::OpenOrRenew() {
         return;
     }
     std::string strWhy;
-    EOpen outcome = OpenOnce(strWhy);
+    // Tries again while another run holds a lock that SQLite does not wait for, up to the time
+    // it waits for any lock.
+    auto fnOpen = [&] {
+        EOpen outcome = OpenOnce(strWhy);
+        for (int nWaitedMs = 0; outcome == EOpen::Busy && nWaitedMs < BUSY_TIMEOUT_MS;
+             nWaitedMs += BUSY_RETRY_MS) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_RETRY_MS));
+            outcome = OpenOnce(strWhy);
+        }
+        return outcome;
+    };
+    EOpen outcome = fnOpen();
     if (outcome == EOpen::Unusable) {
         SetAside(strWhy, true);
-        outcome = OpenOnce(strWhy);
+        outcome = fnOpen();
     }
     if (outcome == EOpen::Ok)
         return;
@@ -202,9 +217,15 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
     auto fnFailed = [&](int nResult) {
         strWhy = m_db.Message();
         // Only a file found damaged is set aside: a busy or unreachable one is left alone.
-        return IsCorruption(nResult) ? EOpen::Unusable : EOpen::NoAccess;
+        if (IsCorruption(nResult))
+            return EOpen::Unusable;
+        const int nPrimary = nResult & 0xff;
+        return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED ? EOpen::Busy : EOpen::NoAccess;
     };
     sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
+    // Larger pages for a new file (an existing one keeps its own): fewer pages to split and
+    // to write per entry. Room in memory for the pages of a whole batch of entries.
+    m_db.Exec("PRAGMA page_size=16384; PRAGMA cache_size=-16384");
     if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
         strWhy = "the file is read-only";
         return EOpen::NoAccess;
@@ -285,7 +306,12 @@ void CDigestCache::OnFailure(int nResult, const char* pszDoing) {
         SetAside(std::string(m_db.Message()) + " while " + pszDoing, false);
         return;
     }
-    // Busy too long, full, or an error of the system: this run goes on without the cache.
+    // Another run held the file for longer than the wait: this step goes without the cache
+    // (lookups miss and the files are read; entries not written are made by a later run), and
+    // the next step tries again.
+    if (const int nPrimary = nResult & 0xff; nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED)
+        return;
+    // Full, or an error of the system: this run goes on without the cache.
     m_warnings.push_back("the digest cache " + m_strPath + " failed while " + pszDoing + " (" +
                          m_db.Message() + "); files are read as without it");
     m_stmtFind.Finalize();

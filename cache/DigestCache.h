@@ -98,7 +98,9 @@ public:
     static CString DefaultPath();
 
 private:
-    enum class EOpen { Ok, Unusable, NoAccess };
+    // Busy: another run held a lock that SQLite does not wait for (as while it makes the file
+    // or switches it to WAL); worth trying again.
+    enum class EOpen { Ok, Unusable, NoAccess, Busy };
     void OpenOrRenew();
     EOpen OpenOnce(std::string& strWhy);
     EOpen Prepare(std::string& strWhy);

@@ -167,7 +167,16 @@ const CBadFile BAD_FILES[] = {
      }},
     {"HeaderOverwritten", [](const std::string& strPath) { Overwrite(strPath, "garbage!"); }},
     {"PagesOverwritten",
-     [](const std::string& strPath) { Overwrite(strPath, std::string(4096, '\xff'), 4096); }},
+     [](const std::string& strPath) {
+         // Every page after the first (the entries'), of the size the file's header gives.
+         const std::string strFile = ReadFileBytes(strPath);
+         ASSERT_GT(strFile.size(), 18u);
+         const std::size_t nPage =
+             static_cast<unsigned char>(strFile[16]) << 8 | static_cast<unsigned char>(strFile[17]);
+         ASSERT_GT(strFile.size(), nPage);
+         Overwrite(strPath, std::string(strFile.size() - nPage, '\xff'),
+                   static_cast<std::streamoff>(nPage));
+     }},
     {"AnotherProgramsDatabase",
      [](const std::string& strPath) {
          Sql(strPath, "PRAGMA application_id=1234; PRAGMA user_version=1;");
