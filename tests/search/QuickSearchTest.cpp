@@ -149,4 +149,35 @@ TEST_F(QuickSearchTest, StopDuringTheWalkEndsWithTheFinishedMessage) {
     EXPECT_EQ(messages.back().nMessage, UWM_SEARCH_FINISHED);
 }
 
+// A searched folder that holds trash folders (a home folder, the top of a disk): neither
+// engine reports their copies, so that a window that trashes duplicates and searches again
+// never keeps the copies in the trash over the originals.
+TEST(TrashInTheSearchedFolder, IsLeftOutByBothEngines) {
+    ResetSearchEvents();
+    CTempDir dir;
+    dir.WriteFile("orig/x", "first content");
+    dir.WriteFile("orig/y", "second content");
+    dir.WriteFile("orig/z", "third content");
+    dir.WriteFile(".local/share/Trash/files/x", "first content");
+    dir.WriteFile(".Trash-1000/files/y", "second content");
+    dir.WriteFile("orig/z copy", "third content");
+    const ReportGroups expected = {{"/orig/z", "/orig/z copy"}};
+    EXPECT_EQ(ReportedGroups(RunSearch(dir.Path(), true, METHOD_BYTES), dir.Path()), expected);
+    auto pTarget = std::make_shared<CRecordingTarget>();
+    auto pParams = std::make_unique<SearchParams>();
+    pParams->strFolder = dir.Path();
+    pParams->bRecursive = true;
+    pParams->hWndDlg = pTarget;
+    pParams->bQuickSearch = true;
+    CompareMethod = METHOD_BYTES;
+    {
+        CSearchWorkerOwner owner(std::move(pParams));
+        while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        owner.Join();
+    }
+    EXPECT_EQ(ReportedGroups(pTarget->Messages(), dir.Path()), expected);
+    ResetSearchEvents();
+}
+
 } // namespace
