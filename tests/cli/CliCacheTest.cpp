@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,8 +21,12 @@ void WriteTree(const CTempDir& dir) {
     dir.WriteFile("a", strBlock);
     dir.WriteFile("sub/a-copy", strBlock);
     dir.WriteFile("sub/last-byte", strBlock.substr(1) + "K");
-    dir.WriteFile("first-byte", "K" + strBlock.substr(1));
-    dir.WriteFile("sub/first-byte-copy", "K" + strBlock.substr(1));
+    // Built by appending: "K" + a temporary draws GCC 12's false -Wrestrict at -O3 (bug
+    // 105329).
+    std::string strFirstByte = "K";
+    strFirstByte += std::string_view(strBlock).substr(1);
+    dir.WriteFile("first-byte", strFirstByte);
+    dir.WriteFile("sub/first-byte-copy", strFirstByte);
     dir.WriteFile("small1", "hello");
     dir.WriteFile("small2", "hello");
 }

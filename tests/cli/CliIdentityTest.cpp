@@ -3,6 +3,7 @@
 // aside, two runs at once with opposite keep rules never lose both copies, a stop request ends
 // the run with a log that lists every action done, and what could not be read fails the run.
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -534,8 +535,9 @@ TEST(CliIdentity, ALogThatCannotBeWrittenStopsTheActions) {
     CTempDir dir;
     std::vector<std::string> copies;
     for (int i = 0; i < 20; ++i) {
-        dir.WriteFile("T/a/" + std::to_string(i), "content " + std::to_string(i));
-        copies.push_back(dir.WriteFile("T/b/" + std::to_string(i), "content " + std::to_string(i)));
+        const std::string strContent = NumberedName("content ", i);
+        dir.WriteFile(NumberedName("T/a/", i), strContent);
+        copies.push_back(dir.WriteFile(NumberedName("T/b/", i), strContent));
     }
     CChildOptions options;
     options.strStdoutPath = "/dev/full";

@@ -1,5 +1,7 @@
 #include "cli/PathGlob.h"
 
+#include "tests/support/NumberedName.h"
+
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -81,7 +83,7 @@ TEST(PathGlob, AgreesWithFnmatchWithoutDoubleStars) {
 TEST(PathGlob, ManyDoubleStarsOverADeepPathEndQuickly) {
     std::string strPath;
     for (int i = 0; i < 60; ++i)
-        strPath += "d" + std::to_string(i) + "/";
+        strPath += NumberedName("d", i) + "/";
     strPath += "file";
     std::string strPattern;
     for (int i = 0; i < 24; ++i)

@@ -4,6 +4,7 @@
 #include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
 #include "group/GroupedSearch.h"
+#include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -109,7 +110,7 @@ void ReplaceReusingInode(const CTempDir& dir, const std::string& strName,
     ASSERT_EQ(unlink(strPath.c_str()), 0);
     std::vector<std::string> others;
     for (int i = 0; i < 64; ++i) {
-        const std::string strTry = dir.WriteFile("try" + std::to_string(i), strBytes);
+        const std::string strTry = dir.WriteFile(NumberedName("try", i), strBytes);
         if (InodeOf(strTry) == nInode) {
             ASSERT_EQ(rename(strTry.c_str(), strPath.c_str()), 0);
             break;
@@ -256,7 +257,7 @@ TEST_P(DigestCacheMethod, TwoRunsAtOnceAgree) {
     CTempDir cacheDir;
     const std::string strCache = cacheDir / "digests.sqlite";
     for (int i = 0; i < 40; ++i)
-        dir.WriteFile("f" + std::to_string(i), Bytes(static_cast<char>('a' + i % 7)));
+        dir.WriteFile(NumberedName("f", i), Bytes(static_cast<char>('a' + i % 7)));
     std::this_thread::sleep_for(PAST_SETTLE);
     const CRun without = Search(dir.Path(), GetParam());
     ASSERT_EQ(without.groups.size(), 7u);

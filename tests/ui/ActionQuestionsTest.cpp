@@ -52,10 +52,9 @@ protected:
         for (int g = 0; g < nGroups; ++g) {
             std::vector<std::string>& files = groups.emplace_back();
             for (int i = 0; i < nPerGroup; ++i)
-                files.push_back(
-                    m_dir.WriteFile(NumberedName("m" + std::to_string(nMethod) + "g", g) +
-                                        NumberedName("/d", i) + "/f.txt",
-                                    "content " + std::to_string(g)));
+                files.push_back(m_dir.WriteFile(NumberedName(NumberedName("m", nMethod) + "g", g) +
+                                                    NumberedName("/d", i) + "/f.txt",
+                                                NumberedName("content ", g)));
             for (int i = 1; i < nPerGroup; ++i)
                 SendSearchMessage(*m_pDlg, CSearchMessage(UWM_DUPLICATE_FOUND, files[0],
                                                           files[static_cast<std::size_t>(i)]));
