@@ -20,6 +20,32 @@
 
 namespace {
 
+// Starts a quick search of strFolder, subfolders included.
+std::unique_ptr<CSearchWorkerOwner>
+StartQuickSearch(const std::string& strFolder, const std::shared_ptr<CRecordingTarget>& pTarget,
+                 const std::string& strDigestCache = {}) {
+    auto pParams = std::make_unique<SearchParams>();
+    pParams->strFolder = strFolder;
+    pParams->bRecursive = true;
+    pParams->hWndDlg = pTarget;
+    pParams->bQuickSearch = true;
+    pParams->strDigestCache = strDigestCache;
+    return std::make_unique<CSearchWorkerOwner>(std::move(pParams));
+}
+
+// Runs a quick search of strFolder to its end; returns every message it sent.
+std::vector<RecordedMessage> RunQuickSearch(const std::string& strFolder,
+                                            const std::shared_ptr<CRecordingTarget>& pTarget,
+                                            const std::string& strDigestCache = {}) {
+    const auto pOwner = StartQuickSearch(strFolder, pTarget, strDigestCache);
+    // The owner closes the channel before it waits, as a front end does once the last
+    // message has come.
+    while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pOwner->Join();
+    return pTarget->Messages();
+}
+
 class QuickSearchTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,24 +68,12 @@ protected:
     // Starts a quick search of the fixture, subfolders included.
     std::unique_ptr<CSearchWorkerOwner> StartQuick(const std::shared_ptr<CRecordingTarget>& pTarget,
                                                    const std::string& strDigestCache = {}) {
-        auto pParams = std::make_unique<SearchParams>();
-        pParams->strFolder = m_dir.Path();
-        pParams->bRecursive = true;
-        pParams->hWndDlg = pTarget;
-        pParams->bQuickSearch = true;
-        pParams->strDigestCache = strDigestCache;
-        return std::make_unique<CSearchWorkerOwner>(std::move(pParams));
+        return StartQuickSearch(m_dir.Path(), pTarget, strDigestCache);
     }
 
     std::vector<RecordedMessage> RunQuick(const std::shared_ptr<CRecordingTarget>& pTarget,
                                           const std::string& strDigestCache = {}) {
-        const auto pOwner = StartQuick(pTarget, strDigestCache);
-        // The owner closes the channel before it waits, as a front end does once the last
-        // message has come.
-        while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pOwner->Join();
-        return pTarget->Messages();
+        return RunQuickSearch(m_dir.Path(), pTarget, strDigestCache);
     }
 
     CTempDir m_dir;
@@ -163,19 +177,9 @@ TEST(TrashInTheSearchedFolder, IsLeftOutByBothEngines) {
     dir.WriteFile("orig/z copy", "third content");
     const ReportGroups expected = {{"/orig/z", "/orig/z copy"}};
     EXPECT_EQ(ReportedGroups(RunSearch(dir.Path(), true, METHOD_BYTES), dir.Path()), expected);
-    auto pTarget = std::make_shared<CRecordingTarget>();
-    auto pParams = std::make_unique<SearchParams>();
-    pParams->strFolder = dir.Path();
-    pParams->bRecursive = true;
-    pParams->hWndDlg = pTarget;
-    pParams->bQuickSearch = true;
     CompareMethod = METHOD_BYTES;
-    {
-        CSearchWorkerOwner owner(std::move(pParams));
-        while (CountOf(pTarget->Messages(), UWM_SEARCH_FINISHED) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        owner.Join();
-    }
+    auto pTarget = std::make_shared<CRecordingTarget>();
+    RunQuickSearch(dir.Path(), pTarget);
     EXPECT_EQ(ReportedGroups(pTarget->Messages(), dir.Path()), expected);
     ResetSearchEvents();
 }
