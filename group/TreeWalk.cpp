@@ -1,5 +1,6 @@
 #include "group/TreeWalk.h"
 
+#include "group/FileContent.h"
 #include "group/ParallelFor.h"
 #include "platform/Directory.h"
 #include "platform/PathSeparator.h"
@@ -89,6 +90,18 @@ public:
         }
         for (std::thread& thread : threads)
             thread.join();
+        // Folders that found no descriptor free while other threads held theirs are read
+        // again on this thread alone, their subfolders with them; one that still finds none
+        // cannot be listed.
+        if (!m_deferred.empty()) {
+            m_bAlone = true;
+            m_nMaxThreads = 1;
+            m_queue = std::move(m_deferred);
+            m_deferred.clear();
+            m_nPending = m_queue.size();
+            m_nIdle = 1;
+            Work();
+        }
     }
 
 private:
@@ -154,6 +167,11 @@ private:
             // one that is there but cannot be opened (permissions, a failing disk) is a
             // folder whose duplicates the search cannot know.
             const int nError = errno;
+            if (OutOfDescriptors() && !m_bAlone) {
+                std::lock_guard lock(m_mutex);
+                m_deferred.push_back(&node);
+                return;
+            }
             if (nError != ENOENT && nError != ENOTDIR && nError != ELOOP) {
                 std::lock_guard lock(m_mutex);
                 m_unlisted.push_back(node.strPath);
@@ -225,6 +243,10 @@ private:
     std::vector<CWalkNode*> m_queue;
     std::vector<CString> m_leftOut;
     std::vector<CString> m_unlisted;
+    // Folders that found no descriptor free, to be read again once the other threads are done;
+    // set once only this thread reads.
+    std::vector<CWalkNode*> m_deferred;
+    bool m_bAlone = false;
     // Folders queued or being read.
     std::size_t m_nPending = 0;
     // Threads reading folders besides the calling one, those not reading a folder now (the

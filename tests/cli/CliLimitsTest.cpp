@@ -70,8 +70,8 @@ struct LimitCase {
 
 class DescriptorLimit : public testing::TestWithParam<LimitCase> {};
 
-// Few descriptors: the grouped engine reads fewer files at once and tries again those that
-// found none free, so every duplicate is still found and no readable file is called unreadable:
+// Few descriptors: the grouped engine lists and reads fewer folders and files at once and
+// tries again those that found none free, so every duplicate is still found and no readable file is called unreadable:
 // the groups are those of the same run without the limit, file for file.
 TEST_P(DescriptorLimit, FindsEveryDuplicate) {
     const LimitCase& c = GetParam();
@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"crc", "grouped", 16}, LimitCase{"bytes", "grouped", 16},
                     LimitCase{"md5", "grouped", 16}, LimitCase{"bytes", "grouped", 32},
                     LimitCase{"bytes", "grouped", 64}, LimitCase{"md5", "grouped", 32},
-                    LimitCase{"bytes", "index", 16}, LimitCase{"md5", "index", 16}),
+                    LimitCase{"bytes", "index", 16}, LimitCase{"md5", "index", 16},
+                    LimitCase{"md5", "grouped", 10}, LimitCase{"bytes", "grouped", 10}),
     [](const testing::TestParamInfo<LimitCase>& info) {
         return std::string(info.param.pszMethod) + "_" + info.param.pszEngine + "_" +
                std::to_string(info.param.nOpenFiles);
