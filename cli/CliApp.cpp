@@ -215,7 +215,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << VersionText() << std::flush;
         return out ? EXIT_STATUS_OK : EXIT_STATUS_FAILURE;
     case ParseOutcome::Error:
-        err << "twinsift-cli: " << parsed.strError << "\n\n" << UsageText();
+        // One line that says what is wrong, not the whole usage.
+        err << "twinsift-cli: " << parsed.strError << "\n"
+            << "Try 'twinsift-cli --help' for more information.\n";
         return EXIT_STATUS_USAGE;
     case ParseOutcome::Run:
         break;

@@ -4,6 +4,7 @@
 #include "tests/cli/JsonReader.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -257,7 +258,9 @@ TEST(CliEndToEnd, UnreadableFolderIsAFailureNotAnEmptyResult) {
     EXPECT_NE(result.strErr.find("cannot read"), std::string::npos) << result.strErr;
 }
 
-TEST(CliEndToEnd, WrongCommandLinesPrintTheUsage) {
+// A wrong command line is told in one line, with a pointer to --help; the usage text would
+// bury the one line that matters.
+TEST(CliEndToEnd, WrongCommandLinesSayWhatIsWrongInOneLine) {
     CTempDir dir;
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -274,8 +277,12 @@ TEST(CliEndToEnd, WrongCommandLinesPrintTheUsage) {
         const CChildResult result = RunCliBinary(args);
         EXPECT_EQ(result.nStatus, 2);
         EXPECT_EQ(result.strOut, "");
-        EXPECT_EQ(result.strErr.rfind("twinsift-cli: ", 0), 0u);
-        EXPECT_NE(result.strErr.find(UsageText()), std::string::npos);
+        const std::string strTry = "Try 'twinsift-cli --help' for more information.\n";
+        EXPECT_EQ(result.strErr.rfind("twinsift-cli: ", 0), 0u) << result.strErr;
+        ASSERT_GT(result.strErr.size(), strTry.size());
+        EXPECT_EQ(result.strErr.substr(result.strErr.size() - strTry.size()), strTry);
+        // Exactly two lines: what is wrong, and where to look.
+        EXPECT_EQ(std::count(result.strErr.begin(), result.strErr.end(), '\n'), 2) << result.strErr;
     }
 }
 

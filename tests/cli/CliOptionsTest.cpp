@@ -1,9 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include "cli/CliOptionTable.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -115,6 +119,129 @@ TEST(CliOptions, RefusedCommandLines) {
         EXPECT_NE(result.strError.find(c.pszWhy), std::string::npos)
             << "expected \"" << c.pszWhy << "\" in: " << result.strError;
     }
+}
+
+// An unknown long option close to a known one names it; one close to none, or to two
+// alike, names none.
+TEST(CliOptions, MisspeltOptionsNameTheNearestOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--recusive", "unknown option '--recusive' (did you mean '--recursive'?)"},
+        {"--recursvie", "unknown option '--recursvie' (did you mean '--recursive'?)"},
+        {"--dryrun", "unknown option '--dryrun' (did you mean '--dry-run'?)"},
+        {"--hardlinks", "unknown option '--hardlinks' (did you mean '--hard-links'?)"},
+        {"--refer", "unknown option '--refer' (did you mean '--reference'?)"},
+        {"--moveto", "unknown option '--moveto' (did you mean '--move-to'?)"},
+        // As close to --keep as to --help: no guess.
+        {"--heep", "unknown option '--heep'"},
+        // Too short to guess from.
+        {"--re", "unknown option '--re'"},
+        {"--colour", "unknown option '--colour'"},
+    };
+    for (const auto& [pszOption, pszError] : cases) {
+        SCOPED_TRACE(pszOption);
+        const CParseResult result = ParseCommandLine({pszOption, "dir"});
+        EXPECT_EQ(result.outcome, ParseOutcome::Error);
+        EXPECT_EQ(result.strError, pszError);
+    }
+}
+
+// Everything the parser took, as text, so that two command lines can be compared whole.
+std::string Described(const CParseResult& result) {
+    const CCliOptions& o = result.options;
+    std::ostringstream text;
+    text << static_cast<int>(result.outcome) << '|' << result.strError << '|';
+    for (const CString& strFolder : o.folders)
+        text << strFolder << ',';
+    text << '|';
+    for (const CString& strFolder : o.references)
+        text << strFolder << ',';
+    text << '|';
+    for (const std::string& strPattern : o.excludes)
+        text << strPattern << ',';
+    text << '|' << o.bStdin << o.bRecursive << o.nMethod << o.bNul << o.bSize << o.bOmitFirst << '|'
+         << o.nMinSize << '|' << o.nMaxSize << '|' << o.bNoHidden << static_cast<int>(o.keep)
+         << static_cast<int>(o.action) << '|' << o.strMoveTo << '|' << o.bDryRun << o.bJson
+         << o.bQuiet << o.bHardLinks << static_cast<int>(o.engine) << o.bNoCache << '|'
+         << o.strCache;
+    return text.str();
+}
+
+// A value each option that takes one accepts, other than its default.
+const std::map<std::string, std::string>& SampleValues() {
+    static const std::map<std::string, std::string> values = {
+        {"--method", "md5"},     {"--engine", "index"}, {"--reference", "ref"},
+        {"--cache", "c.sqlite"}, {"--min-size", "1K"},  {"--max-size", "2M"},
+        {"--exclude", "*.tmp"},  {"--keep", "oldest"},  {"--move-to", "out"},
+    };
+    return values;
+}
+
+// Every option of the table is taken in each form it has: --name VALUE, --name=VALUE and its
+// short letter mean the same; an option without a value refuses one; each is listed in the
+// usage text under its names.
+TEST(CliOptions, EveryOptionInTheTableIsTakenInEachOfItsForms) {
+    const std::string strUsage = UsageText();
+    for (const CCliOption& option : CliOptionTable()) {
+        const std::string strLong = option.pszLong;
+        SCOPED_TRACE(strLong);
+        std::vector<std::string> longForm = {strLong};
+        std::vector<std::string> joinedForm;
+        if (option.pszValue) {
+            const auto it = SampleValues().find(strLong);
+            ASSERT_NE(it, SampleValues().end()) << "no sample value for " << strLong;
+            longForm.push_back(it->second);
+            joinedForm = {strLong + "=" + it->second, "dir"};
+            EXPECT_NE(strUsage.find(strLong + " " + option.pszValue), std::string::npos);
+        } else {
+            const CParseResult withValue = ParseCommandLine({strLong + "=1", "dir"});
+            EXPECT_EQ(withValue.strError, "option '" + strLong + "' takes no value");
+            EXPECT_NE(strUsage.find(strLong), std::string::npos);
+        }
+        // --dry-run is taken only beside an action.
+        std::vector<std::string> rest = {"dir"};
+        if (strLong == "--dry-run")
+            rest.insert(rest.begin(), "--delete");
+        longForm.insert(longForm.end(), rest.begin(), rest.end());
+        const CParseResult parsed = ParseCommandLine(longForm);
+        EXPECT_NE(parsed.outcome, ParseOutcome::Error) << parsed.strError;
+        EXPECT_NE(Described(parsed), Described(ParseCommandLine(rest)))
+            << strLong << " changed nothing";
+        if (!joinedForm.empty()) {
+            EXPECT_EQ(Described(ParseCommandLine(joinedForm)), Described(parsed));
+        }
+        if (option.chShort != 0) {
+            const std::string strShort = std::string("-") + option.chShort;
+            std::vector<std::string> shortForm = longForm;
+            shortForm.front() = strShort;
+            EXPECT_EQ(Described(ParseCommandLine(shortForm)), Described(parsed));
+            EXPECT_NE(strUsage.find(strShort + ", " + strLong), std::string::npos);
+        }
+    }
+}
+
+// The manual page documents exactly the options of the table: each option it lists (the
+// ".B"/".BR" line after ".TP") is one the program knows, and each option is listed there.
+TEST(CliOptions, TheManualPageListsExactlyTheTablesOptions) {
+    std::istringstream page(ReadFileBytes(TWINSIFT_SOURCE_DIR "/cli/twinsift-cli.1"));
+    std::set<std::string> listed;
+    static const std::regex longName(R"(\\-\\-([a-z0-9]+(?:\\-[a-z0-9]+)*))");
+    bool bAfterTp = false;
+    for (std::string strLine; std::getline(page, strLine);) {
+        if (bAfterTp && strLine.starts_with(".B")) {
+            for (auto it = std::sregex_iterator(strLine.begin(), strLine.end(), longName);
+                 it != std::sregex_iterator(); ++it) {
+                std::string strName = "--" + (*it)[1].str();
+                strName = std::regex_replace(strName, std::regex(R"(\\-)"), "-");
+                listed.insert(strName);
+            }
+        }
+        bAfterTp = strLine == ".TP";
+    }
+    ASSERT_FALSE(listed.empty());
+    std::set<std::string> known;
+    for (const CCliOption& option : CliOptionTable())
+        known.insert(option.pszLong);
+    EXPECT_EQ(listed, known);
 }
 
 TEST(CliOptions, FoldersReferencesAndStandardInput) {
