@@ -67,12 +67,12 @@ const char* Refusal(const CCliOptions& options) {
             return "-m name compares file names only, so the files of a group may hold "
                    "different contents: no action is taken on its results (use -m bytes, "
                    "crc or md5)";
-        if (options.engine == SearchEngine::Index)
+        if (options.engine == ESearchEngine::Index)
             return "actions need the grouped engine (leave out --engine index)";
         if (options.bJson)
             return "--json lists groups; it cannot be combined with an action";
     }
-    if (options.engine == SearchEngine::Index &&
+    if (options.engine == ESearchEngine::Index &&
         (options.folders.size() != 1 || options.bStdin || !options.references.empty() || bFiltered))
         return "--engine index searches one folder, without --reference, --stdin or "
                "filters (leave out --engine index)";
@@ -208,18 +208,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         bool bErrIsTerminal) {
     const CParseResult parsed = ParseCommandLine(args);
     switch (parsed.outcome) {
-    case ParseOutcome::Help:
+    case EParseOutcome::Help:
         out << UsageText() << std::flush;
         return out ? EXIT_STATUS_OK : EXIT_STATUS_FAILURE;
-    case ParseOutcome::Version:
+    case EParseOutcome::Version:
         out << VersionText() << std::flush;
         return out ? EXIT_STATUS_OK : EXIT_STATUS_FAILURE;
-    case ParseOutcome::Error:
+    case EParseOutcome::Error:
         // One line that says what is wrong, not the whole usage.
         err << "twinsift-cli: " << parsed.strError << "\n"
             << "Try 'twinsift-cli --help' for more information.\n";
         return EXIT_STATUS_USAGE;
-    case ParseOutcome::Run:
+    case EParseOutcome::Run:
         break;
     }
 
@@ -262,7 +262,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CProgressLine progress(err, bErrIsTerminal && !options.bQuiet);
     CGroupedResult grouped;
     bool bInterrupted = false;
-    if (options.engine == SearchEngine::Index) {
+    if (options.engine == ESearchEngine::Index) {
         if (roots.roots.size() != 1 || roots.roots.front().bFile) {
             err << "The path specified is not a folder.\n";
             return EXIT_STATUS_FAILURE;

@@ -32,9 +32,9 @@ bool TakeMethod(CParseState& state, const std::string& strName) {
 
 bool TakeEngine(CParseState& state, const std::string& strName) {
     if (strName == "grouped")
-        state.result.options.engine = SearchEngine::Grouped;
+        state.result.options.engine = ESearchEngine::Grouped;
     else if (strName == "index")
-        state.result.options.engine = SearchEngine::Index;
+        state.result.options.engine = ESearchEngine::Index;
     else
         return Refuse(state, "unknown engine '" + strName + "'");
     return true;

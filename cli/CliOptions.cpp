@@ -110,7 +110,7 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
     CCliOptions& options = result.options;
     bool bOptionsEnded = false;
     auto fail = [&result](std::string strError) {
-        result.outcome = ParseOutcome::Error;
+        result.outcome = EParseOutcome::Error;
         result.strError = std::move(strError);
         return result;
     };
@@ -168,11 +168,11 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
 
     if (state.bHelp) {
-        result.outcome = ParseOutcome::Help;
+        result.outcome = EParseOutcome::Help;
         return result;
     }
     if (state.bVersion) {
-        result.outcome = ParseOutcome::Version;
+        result.outcome = EParseOutcome::Version;
         return result;
     }
     if (options.folders.empty() && !options.bStdin)
@@ -184,7 +184,7 @@ CParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--min-size is larger than --max-size");
     if (!options.folders.empty())
         options.strFolder = options.folders.front();
-    result.outcome = ParseOutcome::Run;
+    result.outcome = EParseOutcome::Run;
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum class SearchEngine {
+enum class ESearchEngine {
     // Walks once and groups files by each method's rule (the fast default).
     Grouped,
     // The window's search: SearchThreadProc with its sorted index of representatives.
@@ -62,14 +62,14 @@ struct CCliOptions {
     // -H: every name of one file (hard links, or one file seen through a bind mount) is
     // reported as a duplicate of its first name, and marked so; without it they are one file.
     bool bHardLinks = false;
-    SearchEngine engine = SearchEngine::Grouped;
+    ESearchEngine engine = ESearchEngine::Grouped;
     // --no-cache: the digest cache is neither read nor written. --cache FILE: the cache file
     // to use instead of the one in the user's cache folder.
     bool bNoCache = false;
     CString strCache;
 };
 
-enum class ParseOutcome {
+enum class EParseOutcome {
     Run,     // options are complete: search
     Help,    // --help: print the usage on standard output
     Version, // --version
@@ -77,7 +77,7 @@ enum class ParseOutcome {
 };
 
 struct CParseResult {
-    ParseOutcome outcome = ParseOutcome::Error;
+    EParseOutcome outcome = EParseOutcome::Error;
     CCliOptions options;
     // Why the command line was refused (empty unless outcome is Error).
     std::string strError;

@@ -11,26 +11,26 @@ CProgressLine::CProgressLine(std::ostream& err, bool bEnabled)
     : m_err(err), m_bEnabled(bEnabled), m_tStart(std::chrono::steady_clock::now()) {}
 
 void CProgressLine::OnCountingStarted() {
-    m_phase = Phase::Counting;
+    m_phase = EPhase::Counting;
     m_nTotal = m_nScanned = m_nDuplicates = 0;
     m_tStart = std::chrono::steady_clock::now();
     Draw();
 }
 
 void CProgressLine::OnCounted(std::int64_t nFiles) {
-    m_phase = Phase::Scanning;
+    m_phase = EPhase::Scanning;
     m_nTotal = nFiles;
     m_nScanned = m_nDuplicates = 0;
     Draw();
 }
 
 void CProgressLine::OnListing(std::int64_t nListed) {
-    m_phase = Phase::Listing;
+    m_phase = EPhase::Listing;
     m_nScanned = nListed;
 }
 
 void CProgressLine::OnReading(std::int64_t nRead, std::int64_t nToRead) {
-    m_phase = Phase::Reading;
+    m_phase = EPhase::Reading;
     m_nScanned = nRead;
     m_nTotal = nToRead;
 }
@@ -49,18 +49,18 @@ void CProgressLine::Clear() {
 
 std::string CProgressLine::Text() const {
     switch (m_phase) {
-    case Phase::Counting: {
+    case EPhase::Counting: {
         const auto nSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::steady_clock::now() - m_tStart)
                                   .count();
         return "Counting files... " + std::to_string(nSeconds) + " s";
     }
-    case Phase::Listing:
+    case EPhase::Listing:
         return "Listing files... " + std::to_string(m_nScanned);
-    case Phase::Reading:
+    case EPhase::Reading:
         return "Reading " + std::to_string(m_nScanned) + " of " + std::to_string(m_nTotal) +
                " candidate files";
-    case Phase::Scanning:
+    case EPhase::Scanning:
         break;
     }
     return "Scanned " + std::to_string(m_nScanned) + " of " + std::to_string(m_nTotal) +

@@ -34,8 +34,8 @@ private:
 
     std::ostream& m_err;
     bool m_bEnabled;
-    enum class Phase { Counting, Scanning, Listing, Reading };
-    Phase m_phase = Phase::Counting;
+    enum class EPhase { Counting, Scanning, Listing, Reading };
+    EPhase m_phase = EPhase::Counting;
     bool m_bDrawn = false;
     std::int64_t m_nTotal = 0;
     std::int64_t m_nScanned = 0;

@@ -192,9 +192,9 @@ private:
         if (m_nFoldersKept.fetch_add(1) < m_nFolderBudget)
             node.fdKept = std::move(fd);
         for (const CFolderEntry& folderEntry : folderEntries) {
-            const EntryKind kind = folderEntry.kind;
+            const EEntryKind kind = folderEntry.kind;
             const CString& strName = folderEntry.strName;
-            if (kind == EntryKind::Other || (kind == EntryKind::Directory && !m_bRecursive) ||
+            if (kind == EEntryKind::Other || (kind == EEntryKind::Directory && !m_bRecursive) ||
                 strName == "." || strName == "..")
                 continue;
             CWalkNode::Entry entry;
@@ -204,7 +204,7 @@ private:
             entry.nChangedNs = folderEntry.nChangedNs;
             node.names.append(strName);
             CString strChildPath;
-            if (kind == EntryKind::Directory) {
+            if (kind == EEntryKind::Directory) {
                 strChildPath = JoinPath(node.strPath, strName);
                 if (m_pExclusions && m_pExclusions->Excludes(strChildPath, folderEntry.identity)) {
                     std::lock_guard lock(m_mutex);
@@ -212,7 +212,7 @@ private:
                     continue;
                 }
             }
-            if (kind == EntryKind::Directory) {
+            if (kind == EEntryKind::Directory) {
                 entry.pChild = std::make_unique<CWalkNode>();
                 CWalkNode& child = *entry.pChild;
                 child.strPath = std::move(strChildPath);

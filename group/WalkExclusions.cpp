@@ -64,16 +64,16 @@ bool CWalkExclusions::ExcludesListed(std::string_view strPath,
                                      const std::vector<CFolderEntry>& entries) const {
     if (!m_bOwnOutput)
         return false;
-    auto fnHas = [&entries](EntryKind kind, std::string_view strName) {
+    auto fnHas = [&entries](EEntryKind kind, std::string_view strName) {
         return std::any_of(entries.begin(), entries.end(), [&](const CFolderEntry& entry) {
             return entry.kind == kind && entry.strName == strName;
         });
     };
-    if (fnHas(EntryKind::File, MOVE_TARGET_NOTE))
+    if (fnHas(EEntryKind::File, MOVE_TARGET_NOTE))
         return true;
     std::string_view strRest = strPath;
-    return LastName(strRest) == "Trash" && fnHas(EntryKind::Directory, "files") &&
-           fnHas(EntryKind::Directory, "info");
+    return LastName(strRest) == "Trash" && fnHas(EEntryKind::Directory, "files") &&
+           fnHas(EEntryKind::Directory, "info");
 }
 
 bool CWalkExclusions::ExcludesRoot(const CString& strRoot) const {

@@ -13,11 +13,11 @@
 
 #include <vector>
 
-enum class EntryKind { Other, File, Directory };
+enum class EEntryKind { Other, File, Directory };
 
 struct CFolderEntry {
     CString strName;
-    EntryKind kind = EntryKind::Other;
+    EEntryKind kind = EEntryKind::Other;
     // What the entry named when the folder was read, asked without following a link (not
     // asked for "." and ".." or for entries that are neither file nor folder).
     CFileIdentity identity;

@@ -175,7 +175,7 @@ bool ReadFolderEntries(int nFolderFd, std::vector<CFolderEntry>& entries) {
             CFolderEntry& entry = entries.emplace_back();
             entry.strName = pEntry->d_name;
             if (entry.strName == "." || entry.strName == "..") {
-                entry.kind = EntryKind::Directory;
+                entry.kind = EEntryKind::Directory;
                 continue;
             }
             if (IsNeitherType(pEntry->d_type))
@@ -187,9 +187,9 @@ bool ReadFolderEntries(int nFolderFd, std::vector<CFolderEntry>& entries) {
                                 &entry.nChangedNs))
                 continue;
             if (S_ISREG(nMode))
-                entry.kind = EntryKind::File;
+                entry.kind = EEntryKind::File;
             else if (S_ISDIR(nMode))
-                entry.kind = EntryKind::Directory;
+                entry.kind = EEntryKind::Directory;
             else
                 entry.identity = {};
         }

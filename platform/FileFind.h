@@ -38,8 +38,8 @@ public:
     void Close();
 
     bool IsDots() const;
-    bool IsDirectory() const { return Current().kind == EntryKind::Directory; }
-    bool IsFile() const { return Current().kind == EntryKind::File; }
+    bool IsDirectory() const { return Current().kind == EEntryKind::Directory; }
+    bool IsFile() const { return Current().kind == EEntryKind::File; }
     const CString& GetFileName() const { return Current().strName; }
     CString GetFilePath() const;
     // The entry's identity as the folder was read (unknown unless it is a file or a folder).

@@ -171,7 +171,7 @@ TEST(CliEndToEnd, JsonDocumentMatchesTheTextAndKeepsEveryPath) {
     for (const CJsonValue& group : doc["groups"].items) {
         std::vector<std::string> files;
         for (const CJsonValue& file : group["files"].items) {
-            if (file.kind == CJsonValue::Kind::String) {
+            if (file.kind == CJsonValue::EKind::String) {
                 files.push_back(file.strValue);
                 continue;
             }

@@ -19,7 +19,7 @@ struct AcceptedCase {
     int nMethod;
     bool bJson;
     bool bQuiet;
-    SearchEngine engine = SearchEngine::Grouped;
+    ESearchEngine engine = ESearchEngine::Grouped;
     bool bHardLinks = false;
 };
 
@@ -41,23 +41,23 @@ TEST(CliOptions, AcceptedCommandLines) {
         {{"-r", "--", "-q"}, "-q", true, 2, false, false},
         {{"-"}, "-", false, 2, false, false},
         {{"/"}, "/", false, 2, false, false},
-        {{"--engine", "index", "dir"}, "dir", false, 2, false, false, SearchEngine::Index},
-        {{"--engine=grouped", "-r", "dir"}, "dir", true, 2, false, false, SearchEngine::Grouped},
-        {{"-H", "dir"}, "dir", false, 2, false, false, SearchEngine::Grouped, true},
-        {{"-rHm", "md5", "dir"}, "dir", true, 3, false, false, SearchEngine::Grouped, true},
+        {{"--engine", "index", "dir"}, "dir", false, 2, false, false, ESearchEngine::Index},
+        {{"--engine=grouped", "-r", "dir"}, "dir", true, 2, false, false, ESearchEngine::Grouped},
+        {{"-H", "dir"}, "dir", false, 2, false, false, ESearchEngine::Grouped, true},
+        {{"-rHm", "md5", "dir"}, "dir", true, 3, false, false, ESearchEngine::Grouped, true},
         {{"--hard-links", "--engine", "index", "dir"},
          "dir",
          false,
          2,
          false,
          false,
-         SearchEngine::Index,
+         ESearchEngine::Index,
          true},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const CParseResult result = ParseCommandLine(c.args);
-        ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.strError;
+        ASSERT_EQ(result.outcome, EParseOutcome::Run) << result.strError;
         EXPECT_EQ(result.options.strFolder, c.strFolder);
         EXPECT_EQ(result.options.bRecursive, c.bRecursive);
         EXPECT_EQ(result.options.nMethod, c.nMethod);
@@ -114,7 +114,7 @@ TEST(CliOptions, RefusedCommandLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const CParseResult result = ParseCommandLine(c.args);
-        EXPECT_EQ(result.outcome, ParseOutcome::Error);
+        EXPECT_EQ(result.outcome, EParseOutcome::Error);
         EXPECT_FALSE(result.strError.empty());
         EXPECT_NE(result.strError.find(c.pszWhy), std::string::npos)
             << "expected \"" << c.pszWhy << "\" in: " << result.strError;
@@ -140,7 +140,7 @@ TEST(CliOptions, MisspeltOptionsNameTheNearestOne) {
     for (const auto& [pszOption, pszError] : cases) {
         SCOPED_TRACE(pszOption);
         const CParseResult result = ParseCommandLine({pszOption, "dir"});
-        EXPECT_EQ(result.outcome, ParseOutcome::Error);
+        EXPECT_EQ(result.outcome, EParseOutcome::Error);
         EXPECT_EQ(result.strError, pszError);
     }
 }
@@ -203,7 +203,7 @@ TEST(CliOptions, EveryOptionInTheTableIsTakenInEachOfItsForms) {
             rest.insert(rest.begin(), "--delete");
         longForm.insert(longForm.end(), rest.begin(), rest.end());
         const CParseResult parsed = ParseCommandLine(longForm);
-        EXPECT_NE(parsed.outcome, ParseOutcome::Error) << parsed.strError;
+        EXPECT_NE(parsed.outcome, EParseOutcome::Error) << parsed.strError;
         EXPECT_NE(Described(parsed), Described(ParseCommandLine(rest)))
             << strLong << " changed nothing";
         if (!joinedForm.empty()) {
@@ -246,22 +246,22 @@ TEST(CliOptions, TheManualPageListsExactlyTheTablesOptions) {
 
 TEST(CliOptions, FoldersReferencesAndStandardInput) {
     const CParseResult several = ParseCommandLine({"a", "--reference", "ref", "b", "--", "-c"});
-    ASSERT_EQ(several.outcome, ParseOutcome::Run) << several.strError;
+    ASSERT_EQ(several.outcome, EParseOutcome::Run) << several.strError;
     EXPECT_EQ(several.options.folders, (std::vector<CString>{"a", "ref", "b", "-c"}));
     EXPECT_EQ(several.options.references, (std::vector<CString>{"ref"}));
     EXPECT_EQ(several.options.strFolder, "a");
 
     // --stdin needs no folder on the command line; a reference alone is a folder too.
-    EXPECT_EQ(ParseCommandLine({"--stdin"}).outcome, ParseOutcome::Run);
-    EXPECT_EQ(ParseCommandLine({"--reference=ref"}).outcome, ParseOutcome::Run);
-    EXPECT_EQ(ParseCommandLine({"-0"}).outcome, ParseOutcome::Error);
+    EXPECT_EQ(ParseCommandLine({"--stdin"}).outcome, EParseOutcome::Run);
+    EXPECT_EQ(ParseCommandLine({"--reference=ref"}).outcome, EParseOutcome::Run);
+    EXPECT_EQ(ParseCommandLine({"-0"}).outcome, EParseOutcome::Error);
 }
 
 TEST(CliOptions, OutputFiltersKeepRulesAndActions) {
     const CParseResult result = ParseCommandLine(
         {"-0SfA", "--min-size", "2K", "--max-size=1M", "--exclude", "**/*.tmp", "--exclude=.git",
          "--keep", "shortest-path", "--move-to", "out", "--dry-run", "dir"});
-    ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.strError;
+    ASSERT_EQ(result.outcome, EParseOutcome::Run) << result.strError;
     const CCliOptions& options = result.options;
     EXPECT_TRUE(options.bNul);
     EXPECT_TRUE(options.bSize);
@@ -297,7 +297,7 @@ TEST(CliOptions, OutputFiltersKeepRulesAndActions) {
         SCOPED_TRACE(c.pszOption);
         // The same action twice is still one action.
         const CParseResult parsed = ParseCommandLine({c.pszOption, c.pszOption, "dir"});
-        ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.strError;
+        ASSERT_EQ(parsed.outcome, EParseOutcome::Run) << parsed.strError;
         EXPECT_EQ(parsed.options.action, c.action);
     }
     const std::pair<const char*, EKeepRule> rules[] = {
@@ -341,11 +341,11 @@ TEST(CliOptions, Sizes) {
 }
 
 TEST(CliOptions, HelpAndVersionNeedNoFolder) {
-    EXPECT_EQ(ParseCommandLine({"--help"}).outcome, ParseOutcome::Help);
-    EXPECT_EQ(ParseCommandLine({"-h", "a", "b"}).outcome, ParseOutcome::Help);
-    EXPECT_EQ(ParseCommandLine({"--version"}).outcome, ParseOutcome::Version);
+    EXPECT_EQ(ParseCommandLine({"--help"}).outcome, EParseOutcome::Help);
+    EXPECT_EQ(ParseCommandLine({"-h", "a", "b"}).outcome, EParseOutcome::Help);
+    EXPECT_EQ(ParseCommandLine({"--version"}).outcome, EParseOutcome::Version);
     // A wrong option is refused even next to --help.
-    EXPECT_EQ(ParseCommandLine({"--help", "-x"}).outcome, ParseOutcome::Error);
+    EXPECT_EQ(ParseCommandLine({"--help", "-x"}).outcome, EParseOutcome::Error);
 }
 
 TEST(CliOptions, MethodNamesRoundTrip) {

@@ -415,9 +415,9 @@ TEST(EngineEquivalence, HardLinksAreOneFileUnlessAskedFor) {
         ASSERT_EQ(groups.items.size(), 2u);
         const CJsonValue& same = groups.items[0]["same_file_as"];
         ASSERT_EQ(same.items.size(), 3u);
-        EXPECT_EQ(same.items[0].kind, CJsonValue::Kind::Null);
+        EXPECT_EQ(same.items[0].kind, CJsonValue::EKind::Null);
         EXPECT_EQ(same.items[1].nValue, 0);
-        EXPECT_EQ(same.items[2].kind, CJsonValue::Kind::Null);
+        EXPECT_EQ(same.items[2].kind, CJsonValue::EKind::Null);
         EXPECT_EQ(groups.items[0]["files"].items[1].strValue, strLink);
         // Without -H the document is as before: no such members.
         const CChildResult plain =

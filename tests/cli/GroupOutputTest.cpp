@@ -73,7 +73,7 @@ TEST(GroupOutput, JsonDocumentReadsBack) {
     EXPECT_EQ(doc["folder"].strValue, "/t");
     EXPECT_TRUE(doc["recursive"].bValue);
     EXPECT_EQ(doc["method"].strValue, "bytes");
-    EXPECT_EQ(doc["interrupted"].kind, CJsonValue::Kind::Bool);
+    EXPECT_EQ(doc["interrupted"].kind, CJsonValue::EKind::Bool);
     EXPECT_FALSE(doc["interrupted"].bValue);
     EXPECT_EQ(doc["duplicates"].nValue, 4);
     const auto& groups = doc["groups"].items;
@@ -83,7 +83,7 @@ TEST(GroupOutput, JsonDocumentReadsBack) {
     EXPECT_EQ(groups[0]["files"].items[0].strValue, "/t/a");
     EXPECT_EQ(groups[0]["files"].items[2].strValue, "/t/y/a");
     // A size that cannot be had is null, not a made-up number.
-    EXPECT_EQ(groups[1]["size"].kind, CJsonValue::Kind::Null);
+    EXPECT_EQ(groups[1]["size"].kind, CJsonValue::EKind::Null);
     EXPECT_EQ(groups[2]["size"].nValue, 0);
     EXPECT_EQ(groups[2]["files"].items[1]["hex"].strValue, "2f742f782fff");
 }
@@ -96,7 +96,7 @@ TEST(GroupOutput, JsonWithoutGroups) {
     EXPECT_EQ(doc["method"].strValue, "name");
     EXPECT_TRUE(doc["interrupted"].bValue);
     EXPECT_EQ(doc["duplicates"].nValue, 0);
-    EXPECT_EQ(doc["groups"].kind, CJsonValue::Kind::Array);
+    EXPECT_EQ(doc["groups"].kind, CJsonValue::EKind::Array);
     EXPECT_TRUE(doc["groups"].items.empty());
 }
 

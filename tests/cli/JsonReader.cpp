@@ -50,7 +50,7 @@ private:
         CJsonValue value;
         const char ch = Peek();
         if (ch == '{') {
-            value.kind = CJsonValue::Kind::Object;
+            value.kind = CJsonValue::EKind::Object;
             ++m_nPos;
             if (Peek() == '}') {
                 ++m_nPos;
@@ -71,7 +71,7 @@ private:
             }
         }
         if (ch == '[') {
-            value.kind = CJsonValue::Kind::Array;
+            value.kind = CJsonValue::EKind::Array;
             ++m_nPos;
             if (Peek() == ']') {
                 ++m_nPos;
@@ -88,17 +88,17 @@ private:
             }
         }
         if (ch == '"') {
-            value.kind = CJsonValue::Kind::String;
+            value.kind = CJsonValue::EKind::String;
             value.strValue = String();
             return value;
         }
         if (TakeWord("true")) {
-            value.kind = CJsonValue::Kind::Bool;
+            value.kind = CJsonValue::EKind::Bool;
             value.bValue = true;
             return value;
         }
         if (TakeWord("false")) {
-            value.kind = CJsonValue::Kind::Bool;
+            value.kind = CJsonValue::EKind::Bool;
             return value;
         }
         if (TakeWord("null"))
@@ -108,7 +108,7 @@ private:
 
     CJsonValue Number() {
         CJsonValue value;
-        value.kind = CJsonValue::Kind::Number;
+        value.kind = CJsonValue::EKind::Number;
         const std::size_t nStart = m_nPos;
         if (m_text[m_nPos] == '-')
             ++m_nPos;
@@ -227,7 +227,7 @@ private:
 } // namespace
 
 const CJsonValue& CJsonValue::operator[](const std::string& strKey) const {
-    if (kind != Kind::Object)
+    if (kind != EKind::Object)
         throw std::runtime_error("JSON: not an object");
     for (const auto& [strName, value] : members)
         if (strName == strKey)

@@ -9,8 +9,8 @@
 struct CJsonMember;
 
 struct CJsonValue {
-    enum class Kind { Null, Bool, Number, String, Array, Object };
-    Kind kind = Kind::Null;
+    enum class EKind { Null, Bool, Number, String, Array, Object };
+    EKind kind = EKind::Null;
     bool bValue = false;
     // Numbers are integers in these documents; a fraction or exponent is refused.
     std::int64_t nValue = 0;

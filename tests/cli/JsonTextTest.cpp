@@ -50,7 +50,7 @@ TEST(JsonText, QuotedStringsReadBackUnchanged) {
         SCOPED_TRACE(::testing::PrintToString(text));
         const std::string strQuoted = JsonQuote(text);
         const CJsonValue value = ParseJson(strQuoted);
-        ASSERT_EQ(value.kind, CJsonValue::Kind::String);
+        ASSERT_EQ(value.kind, CJsonValue::EKind::String);
         EXPECT_EQ(value.strValue, text);
     }
     EXPECT_EQ(JsonQuote("a\x01"), "\"a\\u0001\"");
@@ -60,7 +60,7 @@ TEST(JsonText, PathsThatAreNotUtf8BecomeHex) {
     EXPECT_EQ(JsonPath("/tmp/a.txt"), "\"/tmp/a.txt\"");
     EXPECT_EQ(JsonPath("/d/\xFF\x00z"s), "{\"hex\":\"2f642fff007a\"}");
     const CJsonValue value = ParseJson(JsonPath("/\xC0\xAF"));
-    ASSERT_EQ(value.kind, CJsonValue::Kind::Object);
+    ASSERT_EQ(value.kind, CJsonValue::EKind::Object);
     EXPECT_EQ(value["hex"].strValue, "2fc0af");
 }
 

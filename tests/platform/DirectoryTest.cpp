@@ -114,19 +114,19 @@ TEST(Directory, OnlyRegularFilesAndRealFoldersAreFilesAndFolders) {
     ASSERT_TRUE(ReadFolderEntries(fd.Get(), entries));
     struct Case {
         const char* pszName;
-        EntryKind kind;
+        EEntryKind kind;
     };
-    const Case cases[] = {{"plain", EntryKind::File},     {"sub", EntryKind::Directory},
-                          {"filelink", EntryKind::Other}, {"dirlink", EntryKind::Other},
-                          {"dangling", EntryKind::Other}, {"fifo", EntryKind::Other},
-                          {"sock", EntryKind::Other}};
+    const Case cases[] = {{"plain", EEntryKind::File},     {"sub", EEntryKind::Directory},
+                          {"filelink", EEntryKind::Other}, {"dirlink", EEntryKind::Other},
+                          {"dangling", EEntryKind::Other}, {"fifo", EEntryKind::Other},
+                          {"sock", EEntryKind::Other}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&](const CFolderEntry& e) { return e.strName == c.pszName; });
         ASSERT_NE(it, entries.end());
         EXPECT_EQ(it->kind, c.kind);
-        EXPECT_EQ(it->identity.IsKnown(), c.kind != EntryKind::Other);
+        EXPECT_EQ(it->identity.IsKnown(), c.kind != EEntryKind::Other);
     }
 }
 

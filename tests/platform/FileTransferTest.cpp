@@ -33,14 +33,14 @@ std::string SampleContent() {
     return str;
 }
 
-enum class Op { Copy, Move };
+enum class EOp { Copy, Move };
 
-int Transfer(Op op, const std::string& strSource, const std::string& strTarget) {
-    return op == Op::Copy ? CopyFileNoReplace(strSource, strTarget)
-                          : MoveFileNoReplace(strSource, strTarget);
+int Transfer(EOp op, const std::string& strSource, const std::string& strTarget) {
+    return op == EOp::Copy ? CopyFileNoReplace(strSource, strTarget)
+                           : MoveFileNoReplace(strSource, strTarget);
 }
 
-class TransferCases : public testing::TestWithParam<Op> {};
+class TransferCases : public testing::TestWithParam<EOp> {};
 
 TEST_P(TransferCases, TransfersContentExactly) {
     CTempDir dir;
@@ -49,7 +49,7 @@ TEST_P(TransferCases, TransfersContentExactly) {
     dir.MakeDir("dest");
     ASSERT_EQ(Transfer(GetParam(), strSource, dir / "dest/file.bin"), 0);
     EXPECT_EQ(ReadFileBytes(dir / "dest/file.bin"), strContent);
-    EXPECT_EQ(Exists(strSource), GetParam() == Op::Copy);
+    EXPECT_EQ(Exists(strSource), GetParam() == EOp::Copy);
 }
 
 TEST_P(TransferCases, NeverOverwritesAndReportsWhy) {
@@ -91,7 +91,7 @@ TEST_P(TransferCases, WorksAcrossFileSystems) {
         std::string(pszOther) + "/twinsift-transfer-" + std::to_string(getpid()) + ".bin";
     ASSERT_EQ(Transfer(GetParam(), strSource, strTarget), 0);
     EXPECT_EQ(ReadFileBytes(strTarget), strContent);
-    EXPECT_EQ(Exists(strSource), GetParam() == Op::Copy);
+    EXPECT_EQ(Exists(strSource), GetParam() == EOp::Copy);
     // Back again onto a name that exists: refused, nothing changed.
     const std::string strBack = dir.WriteFile("back.bin", "keep");
     EXPECT_EQ(Transfer(GetParam(), strTarget, strBack), EEXIST);
@@ -99,8 +99,10 @@ TEST_P(TransferCases, WorksAcrossFileSystems) {
     unlink(strTarget.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, TransferCases, testing::Values(Op::Copy, Op::Move),
-                         [](const auto& info) { return info.param == Op::Copy ? "Copy" : "Move"; });
+INSTANTIATE_TEST_SUITE_P(Both, TransferCases, testing::Values(EOp::Copy, EOp::Move),
+                         [](const auto& info) {
+                             return info.param == EOp::Copy ? "Copy" : "Move";
+                         });
 
 // Runs in a child whose files may not grow past 4 KiB, so that every write past it fails.
 [[noreturn]] void CopyUnderFileSizeLimit(const std::string& strSource,
@@ -272,12 +274,12 @@ TEST(FileTransfer, KeepsOwnerModeTimesAndHoles) {
     CTmpfsMount mount;
     struct Case {
         const char* pszName;
-        Op op;
+        EOp op;
         bool bOtherFileSystem;
     };
-    const Case cases[] = {{"CopySameFileSystem", Op::Copy, false},
-                          {"CopyOtherFileSystem", Op::Copy, true},
-                          {"MoveOtherFileSystem", Op::Move, true}};
+    const Case cases[] = {{"CopySameFileSystem", EOp::Copy, false},
+                          {"CopyOtherFileSystem", EOp::Copy, true},
+                          {"MoveOtherFileSystem", EOp::Move, true}};
     for (const Case& c : cases) {
         if (c.bOtherFileSystem && !mount.IsMounted()) {
             std::cout << "[ SKIPPED ] " << c.pszName << ": " << mount.SkipReason() << "\n";
@@ -309,7 +311,7 @@ TEST(FileTransfer, KeepsOwnerModeTimesAndHoles) {
         }
         // 16 MiB long, a little over 1 MiB of data: the holes stayed holes.
         EXPECT_LT(after.st.st_blocks * 512, 4 << 20) << c.pszName;
-        EXPECT_EQ(Exists(strSource), c.op == Op::Copy) << c.pszName;
+        EXPECT_EQ(Exists(strSource), c.op == EOp::Copy) << c.pszName;
         unlink(strTarget.c_str());
     }
 }

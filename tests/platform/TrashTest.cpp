@@ -218,9 +218,9 @@ TEST(Trash, LongNamesStillFitWithTheirInfoSuffix) {
 // path it records is relative to there.
 TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
     const std::string strUid = std::to_string(geteuid());
-    enum class Shared { None, Sticky, NotSticky, Link };
+    enum class EShared { None, Sticky, NotSticky, Link };
     struct Case {
-        Shared shared;
+        EShared shared;
         std::string strExpectedFolder;
         // The working folder within the mount and the file's path from there; null: the file
         // is named by its absolute path.
@@ -228,12 +228,12 @@ TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
         const char* pszGiven;
     };
     const Case cases[] = {
-        {Shared::None, ".Trash-" + strUid, nullptr, nullptr},
-        {Shared::None, ".Trash-" + strUid, "sub", "../sub/./data file.bin"},
-        {Shared::Sticky, ".Trash/" + strUid, nullptr, nullptr},
-        {Shared::Sticky, ".Trash/" + strUid, "sub", "data file.bin"},
-        {Shared::NotSticky, ".Trash-" + strUid, nullptr, nullptr},
-        {Shared::Link, ".Trash-" + strUid, nullptr, nullptr},
+        {EShared::None, ".Trash-" + strUid, nullptr, nullptr},
+        {EShared::None, ".Trash-" + strUid, "sub", "../sub/./data file.bin"},
+        {EShared::Sticky, ".Trash/" + strUid, nullptr, nullptr},
+        {EShared::Sticky, ".Trash/" + strUid, "sub", "data file.bin"},
+        {EShared::NotSticky, ".Trash-" + strUid, nullptr, nullptr},
+        {EShared::Link, ".Trash-" + strUid, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszGiven ? c.pszGiven : c.strExpectedFolder.c_str());
@@ -242,11 +242,11 @@ TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
         if (!mount.IsMounted())
             GTEST_SKIP() << mount.SkipReason();
         const std::string strTop = mount.Path();
-        if (c.shared == Shared::Sticky || c.shared == Shared::NotSticky) {
+        if (c.shared == EShared::Sticky || c.shared == EShared::NotSticky) {
             ASSERT_EQ(mkdir((strTop + "/.Trash").c_str(), 0777), 0);
             ASSERT_EQ(
-                chmod((strTop + "/.Trash").c_str(), c.shared == Shared::Sticky ? 01777 : 0777), 0);
-        } else if (c.shared == Shared::Link) {
+                chmod((strTop + "/.Trash").c_str(), c.shared == EShared::Sticky ? 01777 : 0777), 0);
+        } else if (c.shared == EShared::Link) {
             ASSERT_EQ(mkdir((strTop + "/elsewhere").c_str(), 01777), 0);
             ASSERT_EQ(chmod((strTop + "/elsewhere").c_str(), 01777), 0);
             ASSERT_EQ(symlink("elsewhere", (strTop + "/.Trash").c_str()), 0);
@@ -270,7 +270,7 @@ TEST(Trash, SecondFileSystemUsesItsTopFolderTrash) {
         EXPECT_EQ(RecordedPath(InfoOf(trashed)), "sub/data%20file.bin");
         EXPECT_FALSE(Exists(strFile));
         EXPECT_FALSE(Exists(home / "Trash"));
-        if (c.shared == Shared::Link) {
+        if (c.shared == EShared::Link) {
             EXPECT_FALSE(Exists(strTop + "/elsewhere/" + strUid));
         }
     }

@@ -584,7 +584,7 @@ TEST_F(ManyFilesTest, ExpandAndCollapseAll) {
 
 // A path as the saved JSON holds it: a string, or {"hex": ...} for bytes that are no UTF-8.
 std::string PathOf(const CJsonValue& value) {
-    if (value.kind == CJsonValue::Kind::String)
+    if (value.kind == CJsonValue::EKind::String)
         return value.strValue;
     return QByteArray::fromHex(QByteArray::fromStdString(value["hex"].strValue)).toStdString();
 }
