@@ -32,16 +32,21 @@ GroupSet WriteNinetyThreeDuplicates(const CTempDir& dir) {
         fnWrite(NumberedName("a", i % 7) + "/big" + std::to_string(i), std::string(5000, 'A'));
     for (int i = 0; i < 15; ++i)
         fnWrite("b/big" + std::to_string(i), std::string(5000, 'B'));
+    // A run of one letter ended by a digit, built by appending (GCC 12 misreads a string
+    // made by operator+ here as an out-of-bounds copy).
+    auto fnEndedBy = [](std::size_t nLength, char chFill, int nDigit) {
+        std::string strContent(nLength - 1, chFill);
+        strContent += static_cast<char>('0' + nDigit);
+        return strContent;
+    };
     for (int i = 0; i < 10; ++i) {
-        const std::string strContent = std::string(2999, 'p') + static_cast<char>('0' + i);
-        fnWrite("pairs/x" + std::to_string(i), strContent);
-        fnWrite("pairs/y" + std::to_string(i), strContent);
+        const std::string strContent = fnEndedBy(3000, 'p', i);
+        fnWrite(NumberedName("pairs/x", i), strContent);
+        fnWrite(NumberedName("pairs/y", i), strContent);
     }
     for (int i = 0; i < 5; ++i) {
-        fnWrite("single/big" + std::to_string(i),
-                std::string(4999, 'C') + static_cast<char>('0' + i));
-        fnWrite("single/small" + std::to_string(i),
-                std::string(2999, 'q') + static_cast<char>('0' + i));
+        fnWrite(NumberedName("single/big", i), fnEndedBy(5000, 'C', i));
+        fnWrite(NumberedName("single/small", i), fnEndedBy(3000, 'q', i));
     }
     GroupSet groups;
     for (const auto& [strContent, files] : filesOf)
@@ -71,8 +76,8 @@ struct LimitCase {
 class DescriptorLimit : public testing::TestWithParam<LimitCase> {};
 
 // Few descriptors: the grouped engine lists and reads fewer folders and files at once and
-// tries again those that found none free, so every duplicate is still found and no readable file is called unreadable:
-// the groups are those of the same run without the limit, file for file.
+// tries again those that found none free, so every duplicate is still found and no readable file is
+// called unreadable: the groups are those of the same run without the limit, file for file.
 TEST_P(DescriptorLimit, FindsEveryDuplicate) {
     const LimitCase& c = GetParam();
     CTempDir dir;
