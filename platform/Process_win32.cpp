@@ -1,7 +1,22 @@
 #include "platform/Process.h"
+#include "platform/WideText_win32.h"
 
 #include <cstdint>
 #include <windows.h>
+// The shell header needs the Windows types before it.
+#include <shellapi.h>
+
+std::vector<CString> CommandLineArguments(int /*argc*/, char** /*argv*/) {
+    int nCount = 0;
+    wchar_t** ppArgs = CommandLineToArgvW(GetCommandLineW(), &nCount);
+    std::vector<CString> args;
+    if (!ppArgs)
+        return args;
+    for (int i = 1; i < nCount; ++i)
+        args.push_back(Utf8FromWide(ppArgs[i], wcslen(ppArgs[i])));
+    LocalFree(ppArgs);
+    return args;
+}
 
 // Windows keeps one process heap for all threads already: nothing to set.
 void UseOneHeapForAllThreads() {}
