@@ -23,6 +23,13 @@ std::size_t RootLength(const CString& strPath) {
 
 } // namespace
 
+std::size_t FindLastSeparator(std::string_view strPath) {
+    for (std::size_t nAt = strPath.size(); nAt > 0; --nAt)
+        if (IsPathSeparator(strPath[nAt - 1]))
+            return nAt - 1;
+    return std::string_view::npos;
+}
+
 CString JoinPath(const CString& strFolder, const CString& strName) {
     CString strPath = strFolder;
     if (strPath.empty() || !IsPathSeparator(strPath.back()))

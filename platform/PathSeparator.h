@@ -13,7 +13,11 @@ inline constexpr bool IsPathSeparator(char ch) {
 }
 #include "platform/ByteString.h"
 
+#include <string_view>
 #include <vector>
+
+// The position of the last separator in the path, or npos when it has none.
+std::size_t FindLastSeparator(std::string_view strPath);
 
 // folder + separator + name, with no second separator when the folder already ends in one
 // (a file-system root such as "/").
