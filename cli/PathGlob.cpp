@@ -12,8 +12,8 @@ namespace {
 // separates too, a copy is made so).
 constexpr char PATTERN_SEPARATOR = '/';
 
-// The path with its separators spelled as patterns spell them.
-std::string PathForPatterns(std::string_view path) {
+// The path with its separators spelled as patterns spell them (used by Windows builds only).
+[[maybe_unused]] std::string PathForPatterns(std::string_view path) {
     std::string strPath(path);
     for (char& ch : strPath)
         if (IsPathSeparator(ch))

@@ -45,15 +45,13 @@ void SplitPath(const CString& strPath, CString& strFolder, CString& strName) {
     const std::size_t nRoot = RootLength(strPath);
     if (nSeparator == 0 && nRoot == 0) {
         strFolder.assign(1, '.');
-        strName.assign(strPath);
+        strName = strPath;
         return;
     }
     // nSeparator is one past the last separator: the folder ends before it, or is the root.
-    if (nSeparator <= nRoot)
-        strFolder.assign(strPath, 0, nRoot);
-    else
-        strFolder.assign(strPath, 0, nSeparator - 1);
-    strName.assign(strPath, nSeparator < nRoot ? nRoot : nSeparator, CString::npos);
+    // (Fresh substrings, not assign(): GCC 12 at -O3 reports a false -Wrestrict on the latter.)
+    strFolder = strPath.substr(0, nSeparator <= nRoot ? nRoot : nSeparator - 1);
+    strName = strPath.substr(nSeparator < nRoot ? nRoot : nSeparator);
 }
 
 std::vector<CString> PathComponents(const CString& strPath) {
