@@ -37,9 +37,11 @@ DWORD CheckRegular(CFileDescriptor& fd, std::int64_t* pnSize, int nNotRegular) {
 
 } // namespace
 
-DWORD CFileHandle::Open(const char* pszPath, bool /*bSequential*/, std::int64_t* pnSize) {
+DWORD CFileHandle::Open(const char* pszPath, bool bSequential, std::int64_t* pnSize) {
     Close();
-    if (const int nError = ::OpenAt(CURRENT_FOLDER_FD, pszPath, EOpenFor::Reading, true, m_fd)) {
+    // Windows takes the read-ahead hint when the file is opened (FILE_SEQUENTIAL_ONLY).
+    const EOpenFor openFor = bSequential ? EOpenFor::ReadingSequentially : EOpenFor::Reading;
+    if (const int nError = ::OpenAt(CURRENT_FOLDER_FD, pszPath, openFor, true, m_fd)) {
         errno = nError;
         return ErrorFromErrno(nError);
     }

@@ -115,6 +115,10 @@ int OpenAt(int nDirFd, const CString& strName, EOpenFor openFor, bool bFollowLas
         nAccess |= FILE_READ_DATA;
         nOptions |= FILE_NON_DIRECTORY_FILE;
         break;
+    case EOpenFor::ReadingSequentially:
+        nAccess |= FILE_READ_DATA;
+        nOptions |= FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY;
+        break;
     case EOpenFor::Listing:
         nAccess |= FILE_LIST_DIRECTORY | FILE_TRAVERSE;
         nOptions |= FILE_DIRECTORY_FILE;

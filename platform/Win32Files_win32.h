@@ -36,6 +36,8 @@ enum class EOpenFor {
     Attributes,
     // Reading a regular file's data.
     Reading,
+    // The same, once from start to end: the system may read further ahead than usual.
+    ReadingSequentially,
     // Listing a folder (a folder only).
     Listing,
     // Removing or renaming the entry.
