@@ -33,15 +33,19 @@ DWORD CALLBACK OnCopyProgress(LARGE_INTEGER /*nTotal*/, LARGE_INTEGER nCopied,
     return PROGRESS_CONTINUE;
 }
 
-// A hidden name beside strTarget that no one else makes.
+// A hidden name beside strTarget that no one else makes, spelled as on every system
+// (".twinsift-copy-PROCESS-RANDOM.tmp").
 std::wstring TemporaryNameBeside(const std::wstring& strTarget) {
-    static thread_local std::mt19937_64 s_random{std::random_device{}()};
+    static thread_local std::mt19937 s_random{std::random_device{}()};
     const std::size_t nSlash = strTarget.find_last_of(L'\\');
     const std::wstring strFolder =
         nSlash == std::wstring::npos ? std::wstring() : strTarget.substr(0, nSlash + 1);
-    wchar_t szName[40] = {};
-    swprintf(szName, 40, L".twinsift-%016llx.tmp", static_cast<unsigned long long>(s_random()));
-    return strFolder + szName;
+    std::wstring strName;
+    if (!WideFromUtf8(CStringFormat(".twinsift-copy-%lu-%08x.tmp", GetCurrentProcessId(),
+                                    static_cast<unsigned>(s_random())),
+                      strName))
+        return {};
+    return strFolder + strName;
 }
 
 // Copies strSource to the new file strTarget through a temporary name.
