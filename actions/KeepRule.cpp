@@ -27,7 +27,7 @@ bool Better(EKeepRule rule, const CActionFile& a, const CActionFile& b) {
 }
 
 std::string_view FileName(const CString& strPath) {
-    const std::size_t nSlash = strPath.rfind(g_chPathSeparator);
+    const std::size_t nSlash = FindLastSeparator(strPath);
     return std::string_view(strPath).substr(nSlash == CString::npos ? 0 : nSlash + 1);
 }
 

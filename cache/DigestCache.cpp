@@ -1,13 +1,13 @@
 #include "cache/DigestCache.h"
 
 #include "platform/EntryLink.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <thread>
 #include <tuple>
@@ -293,9 +293,9 @@ void CDigestCache::SetAside(const std::string& strWhy, bool bRenew) {
     m_db.Close();
     const CString strAside = m_strPath + ".bad";
     // The WAL goes with its file: applied to a new file, its pages would corrupt it.
-    RenameOverAt(AT_FDCWD, m_strPath, strAside);
-    RenameOverAt(AT_FDCWD, m_strPath + "-wal", strAside + "-wal");
-    UnlinkEntryAt(AT_FDCWD, m_strPath + "-shm");
+    RenameOverAt(CURRENT_FOLDER_FD, m_strPath, strAside);
+    RenameOverAt(CURRENT_FOLDER_FD, m_strPath + "-wal", strAside + "-wal");
+    UnlinkEntryAt(CURRENT_FOLDER_FD, m_strPath + "-shm");
     m_warnings.push_back("the digest cache " + m_strPath + " could not be used (" + strWhy +
                          "); it was set aside as " + strAside +
                          (bRenew ? " and a new one started" : " and a new one is made next time"));

@@ -13,10 +13,10 @@ namespace {
 
 // Whether strPath is strFolder or lies beneath it.
 bool IsWithin(const CString& strPath, const CString& strFolder) {
-    if (strFolder.size() == 1 && strFolder[0] == g_chPathSeparator)
-        return !strPath.empty() && strPath[0] == g_chPathSeparator;
+    if (strFolder.size() == 1 && IsPathSeparator(strFolder[0]))
+        return !strPath.empty() && IsPathSeparator(strPath[0]);
     return strPath.starts_with(strFolder) &&
-           (strPath.size() == strFolder.size() || strPath[strFolder.size()] == g_chPathSeparator);
+           (strPath.size() == strFolder.size() || IsPathSeparator(strPath[strFolder.size()]));
 }
 
 // Whether any name on the relative path begins with a dot.
@@ -25,9 +25,11 @@ bool HasHiddenName(std::string_view strRelative) {
     while (nStart < strRelative.size()) {
         if (strRelative[nStart] == '.')
             return true;
-        const std::size_t nNext = strRelative.find(g_chPathSeparator, nStart);
-        if (nNext == std::string_view::npos)
+        const auto itNext = std::find_if(strRelative.begin() + static_cast<std::ptrdiff_t>(nStart),
+                                         strRelative.end(), IsPathSeparator);
+        if (itNext == strRelative.end())
             break;
+        const auto nNext = static_cast<std::size_t>(itNext - strRelative.begin());
         nStart = nNext + 1;
     }
     return false;

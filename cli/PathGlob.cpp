@@ -7,6 +7,20 @@
 
 namespace {
 
+// Patterns separate folders with "/" on every system, so that "\\" keeps its meaning (the next
+// byte as it is); paths are matched with their separators spelled "/" (on Windows, where "\\"
+// separates too, a copy is made so).
+constexpr char PATTERN_SEPARATOR = '/';
+
+// The path with its separators spelled as patterns spell them (used by Windows builds only).
+[[maybe_unused]] std::string PathForPatterns(std::string_view path) {
+    std::string strPath(path);
+    for (char& ch : strPath)
+        if (IsPathSeparator(ch))
+            ch = PATTERN_SEPARATOR;
+    return strPath;
+}
+
 // Matches a bracket set at pattern[nPattern] (just past the "[") against ch; sets nEnd just
 // past the closing "]". False, with nEnd 0, when the set is never closed (a plain "[" then).
 bool MatchSet(std::string_view pattern, std::size_t nPattern, char ch, std::size_t& nEnd) {
@@ -21,7 +35,7 @@ bool MatchSet(std::string_view pattern, std::size_t nPattern, char ch, std::size
     for (; i < pattern.size(); ++i) {
         if (pattern[i] == ']' && !bFirst) {
             nEnd = i + 1;
-            return bMatched != bNegate && ch != g_chPathSeparator;
+            return bMatched != bNegate && ch != PATTERN_SEPARATOR;
         }
         bFirst = false;
         const auto chLow = static_cast<unsigned char>(pattern[i]);
@@ -65,7 +79,7 @@ private:
             if (p + 1 < m_pattern.size() && m_pattern[p + 1] == '*') {
                 const std::size_t nRest = p + 2;
                 // "**/" may match no folder at all.
-                if (nRest < m_pattern.size() && m_pattern[nRest] == g_chPathSeparator &&
+                if (nRest < m_pattern.size() && m_pattern[nRest] == PATTERN_SEPARATOR &&
                     Matches(nRest + 1, s))
                     return true;
                 // "**" matches nothing more, or one more byte of any kind.
@@ -73,12 +87,12 @@ private:
             }
             // "*" matches nothing more, or one more byte that is no separator.
             return Matches(p + 1, s) ||
-                   (s < m_path.size() && m_path[s] != g_chPathSeparator && Matches(p, s + 1));
+                   (s < m_path.size() && m_path[s] != PATTERN_SEPARATOR && Matches(p, s + 1));
         }
         if (s >= m_path.size())
             return false;
         if (ch == '?')
-            return m_path[s] != g_chPathSeparator && Matches(p + 1, s + 1);
+            return m_path[s] != PATTERN_SEPARATOR && Matches(p + 1, s + 1);
         if (ch == '[') {
             std::size_t nEnd = 0;
             const bool bMatched = MatchSet(m_pattern, p + 1, m_path[s], nEnd);
@@ -103,37 +117,45 @@ bool Match(std::string_view pattern, std::string_view path) {
     return matcher.Matches(0, 0);
 }
 
-} // namespace
-
-bool GlobMatches(std::string_view pattern, std::string_view path) {
-    return Match(pattern, path);
-}
-
-bool GlobMatchesPathOrFolder(std::string_view pattern, std::string_view path) {
+bool MatchPathOrFolder(std::string_view pattern, std::string_view path) {
     if (Match(pattern, path))
         return true;
     for (std::size_t i = 0; i < path.size(); ++i)
-        if (path[i] == g_chPathSeparator && Match(pattern, path.substr(0, i)))
+        if (path[i] == PATTERN_SEPARATOR && Match(pattern, path.substr(0, i)))
             return true;
     return false;
 }
 
+} // namespace
+
+bool GlobMatches(std::string_view pattern, std::string_view path) {
+    if constexpr (WINDOWS_PATHS)
+        return Match(pattern, PathForPatterns(path));
+    return Match(pattern, path);
+}
+
+bool GlobMatchesPathOrFolder(std::string_view pattern, std::string_view path) {
+    if constexpr (WINDOWS_PATHS)
+        return MatchPathOrFolder(pattern, PathForPatterns(path));
+    return MatchPathOrFolder(pattern, path);
+}
+
 EExcludePattern NormalizeExcludePattern(const std::string& strPattern, std::string& strNormalized) {
     std::string_view rest(strPattern);
-    if (!rest.empty() && rest.front() == g_chPathSeparator)
+    if (!rest.empty() && rest.front() == PATTERN_SEPARATOR)
         return EExcludePattern::Absolute;
     // "./dir" and "dir/" name the folder "dir", as a shell user means them.
-    while (rest.size() >= 2 && rest[0] == '.' && rest[1] == g_chPathSeparator) {
+    while (rest.size() >= 2 && rest[0] == '.' && rest[1] == PATTERN_SEPARATOR) {
         rest.remove_prefix(2);
-        while (!rest.empty() && rest.front() == g_chPathSeparator)
+        while (!rest.empty() && rest.front() == PATTERN_SEPARATOR)
             rest.remove_prefix(1);
     }
-    while (rest.size() > 1 && rest.back() == g_chPathSeparator && rest[rest.size() - 2] != '\\')
+    while (rest.size() > 1 && rest.back() == PATTERN_SEPARATOR && rest[rest.size() - 2] != '\\')
         rest.remove_suffix(1);
     // Relative paths have no "." or ".." component, so a pattern with one never matches.
     std::size_t nStart = 0;
     while (nStart <= rest.size()) {
-        std::size_t nEnd = rest.find(g_chPathSeparator, nStart);
+        std::size_t nEnd = rest.find(PATTERN_SEPARATOR, nStart);
         if (nEnd == std::string_view::npos)
             nEnd = rest.size();
         const std::string_view part = rest.substr(nStart, nEnd - nStart);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args;
     try {
-        args.assign(argv + 1, argv + argc);
+        args = CommandLineArguments(argc, argv);
     } catch (const std::bad_alloc&) {
         return 1;
     }

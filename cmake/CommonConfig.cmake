@@ -14,6 +14,14 @@ target_compile_definitions(twinsift_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     _FILE_OFFSET_BITS=64)
 target_include_directories(twinsift_common INTERFACE ${PROJECT_SOURCE_DIR})
+# Windows paths: "\\" and "/" both separate folders, and names reach the system as UTF-16
+# (platform/PathSeparator.h reads the switch; the *_win32.cpp sources do the rest).
+if(WIN32)
+    target_compile_definitions(twinsift_common INTERFACE TWINSIFT_WINDOWS_PATHS=1
+                               _WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+else()
+    target_compile_definitions(twinsift_common INTERFACE TWINSIFT_WINDOWS_PATHS=0)
+endif()
 
 # Sanitizer builds: TWINSIFT_SANITIZE is "address" (AddressSanitizer with
 # UndefinedBehaviorSanitizer) or "thread".

@@ -2,17 +2,13 @@
 
 #include "engine/Crc32.h"
 #include "engine/Md5.h"
-#include "platform/LongPath.h"
 #include "platform/ReadAdvice.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -78,14 +74,17 @@ bool ReadBlocks(const CFileRef& ref, std::int64_t nSize, CAlignedBuffer& buffer,
 
 } // namespace
 
+// Aligned allocation through the C++ library, which every system has (std::aligned_alloc is
+// missing from the Windows C library).
 void CAlignedBuffer::CFree::operator()(unsigned char* p) const {
-    std::free(p);
+    ::operator delete[](p, std::align_val_t{MEMORY_PAGE_BYTES});
 }
 
 CAlignedBuffer::CAlignedBuffer(std::size_t nBytes)
     : m_nBytes(std::max(MEMORY_PAGE_BYTES,
                         (nBytes + MEMORY_PAGE_BYTES - 1) / MEMORY_PAGE_BYTES * MEMORY_PAGE_BYTES)) {
-    m_pData.reset(static_cast<unsigned char*>(std::aligned_alloc(MEMORY_PAGE_BYTES, m_nBytes)));
+    m_pData.reset(static_cast<unsigned char*>(
+        ::operator new[](m_nBytes, std::align_val_t{MEMORY_PAGE_BYTES}, std::nothrow)));
     if (!m_pData)
         throw std::bad_alloc();
 }
@@ -109,14 +108,10 @@ bool AtEnd(CFileHandle& file) {
 }
 
 bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) {
-    CFileDescriptor opened = OpenAtAnyLength(
-        ref.nDirFd, ref.strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (!opened)
+    std::int64_t nOpenedSize = 0;
+    if (file.OpenAt(ref.nDirFd, ref.strName.c_str(), nOpenedSize) != ERROR_SUCCESS)
         return false;
-    const int fd = opened.Get();
-    file = CFileHandle(opened.Release());
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != nSize) {
+    if (nOpenedSize != nSize) {
         file.Close();
         errno = EINVAL;
         return false;
@@ -124,7 +119,7 @@ bool OpenForReading(const CFileRef& ref, std::int64_t nSize, CFileHandle& file) 
     // Read-ahead advice costs a call; it pays only for files of many blocks.
     constexpr std::int64_t SEQUENTIAL_FROM = 256 << 10;
     if (nSize >= SEQUENTIAL_FROM)
-        AdviseSequential(fd);
+        AdviseSequential(file.Get());
     return true;
 }
 

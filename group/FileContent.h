@@ -10,15 +10,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 
 class CCrc32;
 
-// Where a file is: its name relative to an open folder, or (with AT_FDCWD) its full path.
+// Where a file is: its name relative to an open folder, or (with CURRENT_FOLDER_FD) its full path.
 struct CFileRef {
-    int nDirFd = AT_FDCWD;
+    int nDirFd = CURRENT_FOLDER_FD;
     CString strName;
 };
 

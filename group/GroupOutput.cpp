@@ -2,11 +2,7 @@
 
 #include "engine/MethodName.h"
 #include "group/JsonText.h"
-#include "platform/LongPath.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "platform/FileIdentity.h"
 
 void WriteGroupsText(std::ostream& out, const CDuplicateGroups& groups) {
     WriteGroupsText(out, groups, CTextLayout{}, GroupFileSize);
@@ -53,16 +49,10 @@ std::int64_t DuplicateBytes(const CDuplicateGroups& groups) {
 }
 
 std::optional<std::int64_t> CurrentFileSize(const CString& strPath) {
-    struct stat st {};
-    if (stat(strPath.c_str(), &st) == 0)
-        return static_cast<std::int64_t>(st.st_size);
-    if (errno != ENAMETOOLONG)
+    std::int64_t nSize = 0;
+    if (!FileSizeFollowingLinks(strPath, nSize))
         return std::nullopt;
-    // A file deeper than one path call reaches, as the walk finds them.
-    const CFileDescriptor fd = OpenAtAnyLength(AT_FDCWD, strPath.c_str(), O_PATH);
-    if (!fd || fstat(fd.Get(), &st) != 0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(st.st_size);
+    return nSize;
 }
 
 void WriteGroupsJson(std::ostream& out, const CSearchSummary& summary,

@@ -3,6 +3,7 @@
 #include "group/FileContent.h"
 #include "group/ParallelFor.h"
 #include "platform/Directory.h"
+#include "platform/FileIdentity.h"
 #include "platform/PathSeparator.h"
 #include "platform/ResourceLimits.h"
 
@@ -10,11 +11,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -317,7 +316,7 @@ CFileRef CWalkedFiles::Ref(std::size_t i) const {
     const CWalkedFile& file = m_files[i];
     const CFolder& folder = m_folders[file.nFolder];
     if (!folder.fd)
-        return CFileRef{AT_FDCWD, Path(i)};
+        return CFileRef{CURRENT_FOLDER_FD, Path(i)};
     return CFileRef{folder.fd.Get(), CString(file.Name())};
 }
 
@@ -381,7 +380,8 @@ bool AddNamedFile(const CString& strPath, CWalkedFiles& files, const WalkFilter&
     CFileIdentity identity;
     unsigned nMode = 0;
     std::int64_t nChangedNs = 0;
-    if (!FileIdentityAt(AT_FDCWD, strPath.c_str(), identity, nMode, &nChangedNs) || !S_ISREG(nMode))
+    if (!FileIdentityAt(CURRENT_FOLDER_FD, strPath.c_str(), identity, nMode, &nChangedNs) ||
+        !IsRegularFileMode(nMode))
         return false;
     CString strFolder;
     CString strName;

@@ -18,7 +18,7 @@ bool AllDigits(std::string_view strText) {
 std::string_view LastName(std::string_view& strPath) {
     while (strPath.size() > 1 && IsPathSeparator(strPath.back()))
         strPath.remove_suffix(1);
-    const std::size_t nSlash = strPath.rfind(g_chPathSeparator);
+    const std::size_t nSlash = FindLastSeparator(strPath);
     const std::string_view strName =
         nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
     strPath = nSlash == std::string_view::npos ? std::string_view() : strPath.substr(0, nSlash);

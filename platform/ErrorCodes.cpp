@@ -26,7 +26,6 @@ DWORD ErrorFromErrno(int nErrno) {
     case ETXTBSY:
         return ERROR_SHARING_VIOLATION;
     case ENOSPC:
-    case EDQUOT:
         return ERROR_DISK_FULL;
     case EEXIST:
         return ERROR_FILE_EXISTS;
@@ -40,16 +39,10 @@ DWORD ErrorFromErrno(int nErrno) {
     case EIO:
         return ERROR_IO_DEVICE;
     default:
-        return ERROR_READ_FAULT;
+        return ErrorFromSystemErrno(nErrno);
     }
 }
 
 DWORD GetLastError() {
     return ErrorFromErrno(errno);
-}
-
-CString ErrnoText(int nErrno) {
-    char szBuffer[256] = {};
-    // The GNU strerror_r may return a static string instead of filling the buffer.
-    return strerror_r(nErrno, szBuffer, sizeof szBuffer);
 }

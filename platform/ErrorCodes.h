@@ -30,6 +30,10 @@ inline constexpr DWORD ERROR_IO_DEVICE = 1117;
 // Maps an errno value to the code above that means the same.
 DWORD ErrorFromErrno(int nErrno);
 
+// The code of an errno value that only some systems have (EDQUOT); ERROR_READ_FAULT for any
+// other value.
+DWORD ErrorFromSystemErrno(int nErrno);
+
 // The calling thread's last error, that is ErrorFromErrno(errno).
 DWORD GetLastError();
 

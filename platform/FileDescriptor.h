@@ -4,6 +4,11 @@
 
 #include <utility>
 
+// The folder argument of the calls that take a name relative to an open folder, meaning "no
+// folder: the name is a path, relative to the working folder when not absolute". The same
+// number as the system's own (AT_FDCWD) where it has one.
+inline constexpr int CURRENT_FOLDER_FD = -100;
+
 class CFileDescriptor {
 public:
     CFileDescriptor() = default;

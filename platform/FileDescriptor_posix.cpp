@@ -1,7 +1,10 @@
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+
+static_assert(CURRENT_FOLDER_FD == AT_FDCWD, "CURRENT_FOLDER_FD is passed on to the system as is");
 
 void CFileDescriptor::Reset(int fd) noexcept {
     const int nOld = std::exchange(m_fd, fd);

@@ -27,6 +27,12 @@ public:
     // ERROR_SUCCESS or the error code of the failure. When pnSize is given, it receives the
     // file's size as the open found it (the check already asked for it).
     DWORD Open(const char* pszPath, bool bSequential, std::int64_t* pnSize = nullptr);
+    // Opens the regular file pszName of the open folder nDirFd (CURRENT_FOLDER_FD: a path of
+    // any length) for reading, never through a link in its last component, never blocking on
+    // a FIFO, with no advice. nSize receives its size. Returns ERROR_SUCCESS, or the error
+    // code with errno set: the open's own errno, or EINVAL when what opened is no regular
+    // file (it is closed again).
+    DWORD OpenAt(int nDirFd, const char* pszName, std::int64_t& nSize);
     // Reads up to nBytes into pBuffer; nRead is 0 at the end of the file. An interrupted read
     // is retried. Returns ERROR_SUCCESS or the error code of the failed read.
     DWORD Read(void* pBuffer, std::size_t nBytes, std::size_t& nRead);

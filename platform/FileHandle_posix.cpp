@@ -31,6 +31,22 @@ DWORD CFileHandle::Open(const char* pszPath, bool bSequential, std::int64_t* pnS
     return ERROR_SUCCESS;
 }
 
+DWORD CFileHandle::OpenAt(int nDirFd, const char* pszName, std::int64_t& nSize) {
+    Close();
+    m_fd =
+        OpenAtAnyLength(nDirFd, pszName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (!m_fd)
+        return GetLastError();
+    struct stat st {};
+    if (fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        errno = EINVAL;
+        return ERROR_INVALID_PARAMETER;
+    }
+    nSize = st.st_size;
+    return ERROR_SUCCESS;
+}
+
 DWORD CFileHandle::Read(void* pBuffer, std::size_t nBytes, std::size_t& nRead) {
     nRead = 0;
     for (;;) {

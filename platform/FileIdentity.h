@@ -40,6 +40,14 @@ bool FileIdentityOfDescriptor(int fd, CFileIdentity& identity);
 bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, unsigned& nMode,
                     std::int64_t* pnChangedNs = nullptr);
 
+// Whether a file type and mode (as FileIdentityAt gives it) is a regular file, or a folder.
+bool IsRegularFileMode(unsigned nMode);
+bool IsFolderMode(unsigned nMode);
+
+// The size of what the path leads to, every link on it followed, for a path of any length.
+// False, with errno set, when nothing can be asked about it.
+bool FileSizeFollowingLinks(const CString& strPath, std::int64_t& nSize);
+
 // The files met so far, by device and inode: one file reached by several paths (hard links, a
 // folder seen again through a bind mount) is met once.
 class CFileIdentitySet {

@@ -1,5 +1,7 @@
 #include "platform/FileIdentity.h"
+#include "platform/LongPath.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -51,5 +53,27 @@ bool FileIdentityAt(int nDirFd, const char* pszName, CFileIdentity& identity, un
     if (pnChangedNs)
         *pnChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 +
                        static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+    return true;
+}
+
+bool IsRegularFileMode(unsigned nMode) {
+    return S_ISREG(nMode);
+}
+
+bool IsFolderMode(unsigned nMode) {
+    return S_ISDIR(nMode);
+}
+
+bool FileSizeFollowingLinks(const CString& strPath, std::int64_t& nSize) {
+    struct stat st {};
+    if (stat(strPath.c_str(), &st) != 0) {
+        if (errno != ENAMETOOLONG)
+            return false;
+        // A file deeper than one path call reaches, as the walk finds them.
+        const CFileDescriptor fd = OpenAtAnyLength(AT_FDCWD, strPath.c_str(), O_PATH);
+        if (!fd || fstat(fd.Get(), &st) != 0)
+            return false;
+    }
+    nSize = static_cast<std::int64_t>(st.st_size);
     return true;
 }

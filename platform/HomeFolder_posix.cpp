@@ -27,13 +27,3 @@ CString CacheHomeFolder() {
     const CString strHome = HomeFolder();
     return strHome.empty() ? CString() : JoinPath(strHome, ".cache");
 }
-
-CString ExpandHomeFolder(const CString& strPath, const CString& strHome) {
-    if (strHome.empty() || strPath.empty() || strPath[0] != '~')
-        return strPath;
-    if (strPath.size() == 1)
-        return strHome;
-    if (strPath[1] != g_chPathSeparator)
-        return strPath;
-    return JoinPath(strHome, strPath.substr(2));
-}

@@ -1,17 +1,23 @@
-// The native path separator, used wherever the program joins a folder and a name.
+// The native path separator, used wherever the program joins a folder and a name, and the one
+// place that says which bytes separate folders: "/" on POSIX systems, where "\\" is an
+// ordinary byte of a name; "\\" and "/" on Windows, where the system takes both.
 #pragma once
 
-inline constexpr char g_chPathSeparator = '/';
+inline constexpr bool WINDOWS_PATHS = TWINSIFT_WINDOWS_PATHS != 0;
 
-// Whether a byte separates folders in a path. Here only "/" does: "\\" is an ordinary byte of a
-// name (a Windows build counts both).
+inline constexpr char g_chPathSeparator = WINDOWS_PATHS ? '\\' : '/';
+
+// Whether a byte separates folders in a path.
 inline constexpr bool IsPathSeparator(char ch) {
-    return ch == g_chPathSeparator;
+    return ch == g_chPathSeparator || (WINDOWS_PATHS && ch == '/');
 }
-
 #include "platform/ByteString.h"
 
+#include <string_view>
 #include <vector>
+
+// The position of the last separator in the path, or npos when it has none.
+std::size_t FindLastSeparator(std::string_view strPath);
 
 // folder + separator + name, with no second separator when the folder already ends in one
 // (a file-system root such as "/").

@@ -4,6 +4,10 @@
 #include <time.h>
 #include <unistd.h>
 
+std::vector<CString> CommandLineArguments(int argc, char** argv) {
+    return std::vector<CString>(argv + 1, argv + argc);
+}
+
 void UseOneHeapForAllThreads() {
     mallopt(M_ARENA_MAX, 1);
 }

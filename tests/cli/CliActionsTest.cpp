@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>

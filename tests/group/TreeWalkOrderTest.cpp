@@ -2,6 +2,7 @@
 // reads which folder, the files come in the one walk order: each folder's entries in byte
 // order of their names, a subfolder's files where the subfolder is met.
 #include "group/TreeWalk.h"
+#include "platform/PathSeparator.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
 
@@ -21,7 +22,7 @@ void ListInWalkOrder(const std::string& strFolder, std::vector<std::string>& pat
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& strName : names) {
-        const std::string strPath = strFolder + "/" + strName;
+        const std::string strPath = JoinPath(strFolder, strName);
         const auto status = std::filesystem::symlink_status(strPath);
         if (std::filesystem::is_directory(status))
             ListInWalkOrder(strPath, paths);

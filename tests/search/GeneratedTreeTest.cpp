@@ -1,6 +1,7 @@
 // The worker over a generated tree of a few thousand files in nested folders, checked against
 // groups the test computes on its own from what it generated.
 #include "engine/CompareMethod.h"
+#include "platform/PathSeparator.h"
 #include "tests/search/SearchTestUtil.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/RecordingTarget.h"
@@ -43,7 +44,7 @@ TEST(GeneratedTree, FindsExactlyTheSameNameGroups) {
         std::string strFolder;
         const int nDepth = static_cast<int>(random() % 5);
         for (int d = 0; d < nDepth; ++d)
-            strFolder += NumberedName("d", random() % 4) + "/";
+            strFolder += NumberedName("d", random() % 4) + g_chPathSeparator;
         const std::string strName = NumberedName("n", random() % 1200) + ".dat";
         const std::string strPath = dir.WriteFile(strFolder + strName, "");
         allByName[strName].insert(strPath);

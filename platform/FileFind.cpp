@@ -1,4 +1,5 @@
 #include "platform/FileFind.h"
+
 #include "platform/PathSeparator.h"
 
 namespace {
