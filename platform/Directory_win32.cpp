@@ -124,8 +124,9 @@ bool ReadFolderEntries(int nFolderFd, std::vector<CFolderEntry>& entries) {
             if (entry.strName == "." || entry.strName == "..") {
                 entry.kind = EEntryKind::Directory;
             } else if (!IsLinkEntry(info) && !(info.FileAttributes & FILE_ATTRIBUTE_DEVICE)) {
-                entry.kind = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EEntryKind::Directory
-                                                                              : EEntryKind::File;
+                entry.kind = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? EEntryKind::Directory
+                                 : EEntryKind::File;
                 entry.identity.nDevice = nVolume;
                 entry.identity.nInode = static_cast<std::uint64_t>(info.FileId.QuadPart);
                 entry.identity.nSize = entry.kind == EEntryKind::File ? info.EndOfFile.QuadPart : 0;
