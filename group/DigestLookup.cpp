@@ -1,19 +1,9 @@
 #include "group/DigestLookup.h"
 
 #include "platform/FileSystemIdentity.h"
-#include "platform/PathSeparator.h"
 
 #include <algorithm>
 #include <tuple>
-
-void ExcludeDigestCacheFolder(CWalkExclusions& exclusions) {
-    CString strFolder;
-    CString strName;
-    SplitPath(CDigestCache::DefaultPath(), strFolder, strName);
-    CFileIdentity identity;
-    if (!strFolder.empty() && FileIdentityOf(strFolder, identity))
-        exclusions.AddFolder(identity);
-}
 
 CRunDigests::CRunDigests(CDigestCache* pCache, const CWalkedFiles& files)
     : m_pCache(pCache), m_files(files) {}

@@ -12,17 +12,12 @@
 
 #include "cache/DigestCache.h"
 #include "group/TreeWalk.h"
-#include "group/WalkExclusions.h"
 
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-// Leaves the folder of the user's digest cache (CDigestCache::DefaultPath's folder, which holds
-// nothing else) out of a walk, where it exists: the program's own output is never searched.
-void ExcludeDigestCacheFolder(CWalkExclusions& exclusions);
 
 class CRunDigests {
 public:

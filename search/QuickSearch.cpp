@@ -2,7 +2,6 @@
 
 #include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
-#include "group/DigestLookup.h"
 #include "group/GroupedSearch.h"
 #include "platform/RealPath.h"
 #include "platform/Trash.h"
@@ -49,7 +48,6 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
         inputs.roots.push_back({RealPathOrAsGiven(pParams->strFolder), false});
         inputs.bRecursive = pParams->bRecursive;
         inputs.exclusions = CWalkExclusions::OwnOutput(HomeTrashPath());
-        ExcludeDigestCacheFolder(inputs.exclusions);
         // The digest cache, opened for this search alone. The window has no place for its
         // warnings (a cache set aside, a home without room for one): they go to standard error.
         std::unique_ptr<CDigestCache> pCache;
