@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sqlite3.h>
 #include <thread>
 #include <tuple>
@@ -116,6 +117,49 @@ void BindEntry(sqlite3_stmt* pStmt, int nFirst, const CDigestKey& key,
     sqlite3_bind_int64(pStmt, nFirst + 11, CheckValueOf(key, digests));
 }
 
+// The columns EntryAt reads, in its order; the rows of the file in key order.
+#define ENTRY_COLUMNS_SQL                                                                          \
+    "SELECT fs, dev, ino, size, mtime, ctime, seen, first_block, md5, crc, check_value "           \
+    "FROM digests "
+constexpr const char* SELECT_ALL_SQL = ENTRY_COLUMNS_SQL "ORDER BY fs, dev, ino";
+// The entries of one device from an inode on, in inode order.
+constexpr const char* SELECT_FROM_SQL =
+    ENTRY_COLUMNS_SQL "WHERE fs=?1 AND dev=?2 AND ino>=?3 ORDER BY fs, dev, ino";
+#undef ENTRY_COLUMNS_SQL
+
+// The entry a statement of ENTRY_COLUMNS_SQL stands on.
+CStoredEntry EntryAt(sqlite3_stmt* pStmt) {
+    CStoredEntry entry;
+    entry.key.nFileSystem = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 0));
+    entry.key.nDevice = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 1));
+    entry.key.nInode = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 2));
+    entry.key.nSize = sqlite3_column_int64(pStmt, 3);
+    entry.key.nModifiedNs = sqlite3_column_int64(pStmt, 4);
+    entry.key.nChangedNs = sqlite3_column_int64(pStmt, 5);
+    entry.nSeen = sqlite3_column_int64(pStmt, 6);
+    if (sqlite3_column_type(pStmt, 7) == SQLITE_INTEGER)
+        entry.digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 7));
+    if (sqlite3_column_type(pStmt, 8) == SQLITE_BLOB) {
+        std::array<unsigned char, 16> md5{};
+        if (sqlite3_column_bytes(pStmt, 8) == static_cast<int>(md5.size())) {
+            std::memcpy(md5.data(), sqlite3_column_blob(pStmt, 8), md5.size());
+            entry.digests.md5 = md5;
+        } else {
+            entry.bMalformed = true;
+        }
+    }
+    if (sqlite3_column_type(pStmt, 9) == SQLITE_INTEGER)
+        entry.digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pStmt, 9));
+    entry.nCheck = sqlite3_column_int64(pStmt, 10);
+    return entry;
+}
+
+// The order of the entries in the file: by file system, device and inode, as SQLite orders
+// the stored (signed) numbers.
+auto StoredOrder(const CDigestKey& key) {
+    return std::tuple(AsStored(key.nFileSystem), AsStored(key.nDevice), AsStored(key.nInode));
+}
+
 bool IsCorruption(int nResult) {
     const int nPrimary = nResult & 0xff;
     return nPrimary == SQLITE_CORRUPT || nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_FORMAT;
@@ -149,8 +193,15 @@ private:
 
 } // namespace
 
-CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
+CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs, EOpenWhen when)
     : m_strPath(strPath), m_nNowNs(nNowNs) {
+    if (when == EOpenWhen::Now)
+        Open();
+}
+
+void CDigestCache::Open() {
+    if (std::exchange(m_bOpenTried, true))
+        return;
     OpenOrRenew();
     if (IsOn())
         Prune();
@@ -278,11 +329,7 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
     }
     if (nResult = transaction.Commit(); nResult != SQLITE_OK)
         return fnFailed(nResult);
-    // The entries of one device from an inode on, in inode order.
-    nResult = m_stmtFind.Prepare(m_db.Get(),
-                                 "SELECT ino, size, mtime, ctime, seen, first_block, md5, crc, "
-                                 "check_value FROM digests WHERE fs=?1 AND dev=?2 AND ino>=?3 "
-                                 "ORDER BY ino");
+    nResult = m_stmtFind.Prepare(m_db.Get(), SELECT_FROM_SQL);
     if (nResult != SQLITE_OK)
         return fnFailed(nResult);
     return EOpen::Ok;
@@ -345,25 +392,69 @@ void CDigestCache::Prune() {
         OnFailure(nResult, "dropping old entries");
 }
 
+void CDigestCache::Preload(const std::atomic<bool>& bStop) {
+    m_preloaded = {};
+    m_bPreloadedAll = false;
+    if (!IsOn())
+        return;
+    CTransaction transaction(m_db, false);
+    if (transaction.Begun() != SQLITE_OK) {
+        OnFailure(transaction.Begun(), "reading");
+        return;
+    }
+    CSqliteStatement stmtAll;
+    int nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);
+    try {
+        while (nResult == SQLITE_OK && !bStop.load(std::memory_order_relaxed)) {
+            const int nStep = sqlite3_step(stmtAll.Get());
+            if (nStep == SQLITE_DONE) {
+                m_bPreloadedAll = true;
+                break;
+            }
+            if (nStep != SQLITE_ROW)
+                nResult = nStep;
+            else
+                m_preloaded.push_back(EntryAt(stmtAll.Get()));
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for them all: Lookup asks the file about the keys beyond those read.
+        m_bPreloadedAll = false;
+    }
+    stmtAll.Finalize();
+    if (nResult != SQLITE_OK) {
+        m_preloaded = {};
+        m_bPreloadedAll = false;
+        OnFailure(nResult, "reading");
+        return;
+    }
+    transaction.Commit();
+}
+
+bool CDigestCache::Preloaded(const CDigestKey& key) const {
+    return m_bPreloadedAll ||
+           (!m_preloaded.empty() && StoredOrder(key) <= StoredOrder(m_preloaded.back().key));
+}
+
 std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
     std::vector<CCachedDigests> found(keys.size());
-    if (!IsOn() || keys.empty())
+    if (!IsOn() || keys.empty()) {
+        m_preloaded = {};
+        m_bPreloadedAll = false;
         return found;
+    }
     // In the order of the entries in the file, so that the entries of many files are read in
     // one pass where they lie close together, and sought afresh only across a gap.
     std::vector<std::size_t> order(keys.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    auto fnStored = [&keys](std::size_t i) {
-        return std::tuple(AsStored(keys[i].nFileSystem), AsStored(keys[i].nDevice),
-                          AsStored(keys[i].nInode));
-    };
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return fnStored(a) < fnStored(b); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return StoredOrder(keys[a]) < StoredOrder(keys[b]);
+    });
 
     CTransaction transaction(m_db, false);
     if (transaction.Begun() != SQLITE_OK) {
         OnFailure(transaction.Begun(), "reading");
+        m_preloaded = {};
         return found;
     }
     sqlite3_stmt* pFind = m_stmtFind.Get();
@@ -375,7 +466,7 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
         nResult = sqlite3_step(pFind);
         bRow = nResult == SQLITE_ROW;
         if (bRow)
-            nRowInode = sqlite3_column_int64(pFind, 0);
+            nRowInode = sqlite3_column_int64(pFind, 2);
         return bRow || nResult == SQLITE_DONE;
     };
     auto fnSeek = [&](const CDigestKey& key) {
@@ -387,55 +478,60 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
     };
     auto fnFail = [&](const std::string& strWhy) {
         m_stmtFind.Reset();
+        m_preloaded = {};
+        m_bPreloadedAll = false;
         if (strWhy.empty())
             OnFailure(nResult, "reading");
         else
             SetAside(strWhy, false);
         return std::vector<CCachedDigests>(keys.size());
     };
+    // The preloaded entries from the last one met on.
+    auto itPreloaded = m_preloaded.cbegin();
     const CDigestKey* pGroup = nullptr;
     for (const std::size_t nKey : order) {
         const CDigestKey& key = keys[nKey];
-        const auto nInode = AsStored(key.nInode);
-        if (!pGroup || pGroup->nFileSystem != key.nFileSystem || pGroup->nDevice != key.nDevice) {
-            pGroup = &key;
-            if (!fnSeek(key))
-                return fnFail({});
+        CStoredEntry entry;
+        if (Preloaded(key)) {
+            itPreloaded = std::partition_point(itPreloaded, m_preloaded.cend(), [&](const auto& e) {
+                return StoredOrder(e.key) < StoredOrder(key);
+            });
+            if (itPreloaded == m_preloaded.cend() ||
+                StoredOrder(itPreloaded->key) != StoredOrder(key))
+                continue;
+            entry = *itPreloaded;
         } else {
-            // Rows of files not asked about are stepped over, up to a gap worth a new seek.
-            constexpr int RESEEK_AFTER = 16;
-            for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
-                if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+            const auto nInode = AsStored(key.nInode);
+            if (!pGroup || pGroup->nFileSystem != key.nFileSystem ||
+                pGroup->nDevice != key.nDevice) {
+                pGroup = &key;
+                if (!fnSeek(key))
                     return fnFail({});
+            } else {
+                // Rows of files not asked about are stepped over, up to a gap worth a new seek.
+                constexpr int RESEEK_AFTER = 16;
+                for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
+                    if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+                        return fnFail({});
+                }
             }
+            if (!bRow || nRowInode != nInode)
+                continue;
+            entry = EntryAt(pFind);
         }
-        if (!bRow || nRowInode != nInode)
-            continue;
         // Anything of the key that differs: the entry is of another file, or of this file
         // before it changed.
-        if (sqlite3_column_int64(pFind, 1) != key.nSize ||
-            sqlite3_column_int64(pFind, 2) != key.nModifiedNs ||
-            sqlite3_column_int64(pFind, 3) != key.nChangedNs)
+        if (entry.key != key)
             continue;
-        CCachedDigests digests;
-        if (sqlite3_column_type(pFind, 5) == SQLITE_INTEGER)
-            digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pFind, 5));
-        if (sqlite3_column_type(pFind, 6) == SQLITE_BLOB) {
-            if (sqlite3_column_bytes(pFind, 6) != 16)
-                return fnFail("an entry is damaged");
-            std::array<unsigned char, 16> md5{};
-            std::memcpy(md5.data(), sqlite3_column_blob(pFind, 6), md5.size());
-            digests.md5 = md5;
-        }
-        if (sqlite3_column_type(pFind, 7) == SQLITE_INTEGER)
-            digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pFind, 7));
-        if (sqlite3_column_int64(pFind, 8) != CheckValueOf(key, digests))
+        if (entry.bMalformed || entry.nCheck != CheckValueOf(key, entry.digests))
             return fnFail("an entry is damaged");
-        if (sqlite3_column_int64(pFind, 4) < Today())
+        if (entry.nSeen < Today())
             m_seen.push_back(key);
-        found[nKey] = digests;
+        found[nKey] = entry.digests;
     }
     m_stmtFind.Reset();
+    m_preloaded = {};
+    m_bPreloadedAll = false;
     transaction.Commit();
     return found;
 }

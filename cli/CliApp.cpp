@@ -168,12 +168,11 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
             for (const std::string& strWarning : pCache->TakeWarnings())
                 err << "Warning: " << strWarning << '\n';
     };
-    if (!options.bNoCache && options.nMethod != METHOD_NAME) {
+    // Opened by the run, while it walks the tree.
+    if (!options.bNoCache && options.nMethod != METHOD_NAME)
         pCache = std::make_unique<CDigestCache>(
             options.strCache.empty() ? CDigestCache::DefaultPath() : options.strCache,
-            CDigestCache::ClockNowNs());
-        fnWarnings();
-    }
+            CDigestCache::ClockNowNs(), CDigestCache::EOpenWhen::Later);
     bStopped = false;
     bool bOk = true;
     {
