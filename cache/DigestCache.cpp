@@ -392,7 +392,7 @@ void CDigestCache::Prune() {
         OnFailure(nResult, "dropping old entries");
 }
 
-void CDigestCache::Preload(const std::atomic<bool>& bStop) {
+void CDigestCache::Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntries) {
     m_preloaded = {};
     m_bPreloadedAll = false;
     if (!IsOn())
@@ -405,7 +405,8 @@ void CDigestCache::Preload(const std::atomic<bool>& bStop) {
     CSqliteStatement stmtAll;
     int nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);
     try {
-        while (nResult == SQLITE_OK && !bStop.load(std::memory_order_relaxed)) {
+        while (nResult == SQLITE_OK && m_preloaded.size() < nMaxEntries &&
+               !bStop.load(std::memory_order_relaxed)) {
             const int nStep = sqlite3_step(stmtAll.Get());
             if (nStep == SQLITE_DONE) {
                 m_bPreloadedAll = true;

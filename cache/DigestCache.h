@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,10 +98,14 @@ public:
 
     // Opens a cache made with EOpenWhen::Later; does nothing once it has been tried.
     void Open();
+    // Entries Preload reads at most (about 120 bytes of memory each).
+    static constexpr std::size_t PRELOAD_MAX_ENTRIES = 2'000'000;
+
     // Reads the entries into memory in the order of their keys, in one pass, so that the next
     // Lookup finds them without asking the file about each key; stops early when bStop is set
-    // (Lookup then asks the file about the keys beyond the last entry read).
-    void Preload(const std::atomic<bool>& bStop);
+    // or nMaxEntries are read (Lookup then asks the file about the keys beyond the last entry
+    // read).
+    void Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntries = PRELOAD_MAX_ENTRIES);
 
     // The digests stored under exactly each key (none where anything of the key differs). The
     // entries read by Preload serve this call only and are let go after it.

@@ -14,7 +14,7 @@ CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs, EOpenWhe
 
 void CDigestCache::Open() {}
 
-void CDigestCache::Preload(const std::atomic<bool>&) {}
+void CDigestCache::Preload(const std::atomic<bool>&, std::size_t) {}
 
 std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
     return std::vector<CCachedDigests>(keys.size());
