@@ -274,14 +274,23 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
         return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED ? EOpen::Busy : EOpen::NoAccess;
     };
     sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
+    int nResult = SQLITE_OK;
     // Larger pages for a new file (an existing one keeps its own): fewer pages to split and
     // to write per entry. Room in memory for the pages of a whole batch of entries.
     m_db.Exec("PRAGMA page_size=16384; PRAGMA cache_size=-16384");
+    // Nothing is forced to the disk, not even when the WAL is copied into the file: a commit in
+    // WAL mode is never lost to a crash of the program (the system holds what was written), and
+    // a crash of the system can lose the last commits or leave pages of different ages, which
+    // costs nothing but reading again: every entry carries the check value of its key and
+    // digests, so an entry is either one this program stored for exactly that key, or damaged
+    // (and then the file is set aside), and a file whose pages do not fit together is corrupt
+    // to SQLite and set aside likewise.
+    if (nResult = m_db.Exec("PRAGMA synchronous=OFF"); nResult != SQLITE_OK)
+        return fnFailed(nResult);
     if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
         strWhy = "the file is read-only";
         return EOpen::NoAccess;
     }
-    int nResult = SQLITE_OK;
     // The mode is kept in the file: set once, every later connection finds it.
     CSqliteStatement stmtMode;
     nResult = stmtMode.Prepare(m_db.Get(), "PRAGMA journal_mode=WAL");
@@ -295,10 +304,6 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
         return EOpen::NoAccess;
     }
     stmtMode.Finalize();
-    // A commit in WAL mode is then never lost to a crash of the program, only to one of the
-    // system, and never leaves the file corrupt.
-    if (nResult = m_db.Exec("PRAGMA synchronous=NORMAL"); nResult != SQLITE_OK)
-        return fnFailed(nResult);
 
     // Made or checked in one write transaction, so that two runs that start at once agree.
     CTransaction transaction(m_db, true);
@@ -445,12 +450,11 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
     }
     // In the order of the entries in the file, so that the entries of many files are read in
     // one pass where they lie close together, and sought afresh only across a gap.
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return StoredOrder(keys[a]) < StoredOrder(keys[b]);
-    });
+    std::vector<std::pair<decltype(StoredOrder(keys.front())), std::size_t>> byOrder;
+    byOrder.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        byOrder.emplace_back(StoredOrder(keys[i]), i);
+    std::sort(byOrder.begin(), byOrder.end());
 
     CTransaction transaction(m_db, false);
     if (transaction.Begun() != SQLITE_OK) {
@@ -490,15 +494,14 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
     // The preloaded entries from the last one met on.
     auto itPreloaded = m_preloaded.cbegin();
     const CDigestKey* pGroup = nullptr;
-    for (const std::size_t nKey : order) {
+    for (const auto& [keyOrder, nKey] : byOrder) {
         const CDigestKey& key = keys[nKey];
         CStoredEntry entry;
         if (Preloaded(key)) {
-            itPreloaded = std::partition_point(itPreloaded, m_preloaded.cend(), [&](const auto& e) {
-                return StoredOrder(e.key) < StoredOrder(key);
-            });
-            if (itPreloaded == m_preloaded.cend() ||
-                StoredOrder(itPreloaded->key) != StoredOrder(key))
+            // Both in key order: one pass over the preloaded entries serves all keys.
+            while (itPreloaded != m_preloaded.cend() && StoredOrder(itPreloaded->key) < keyOrder)
+                ++itPreloaded;
+            if (itPreloaded == m_preloaded.cend() || StoredOrder(itPreloaded->key) != keyOrder)
                 continue;
             entry = *itPreloaded;
         } else {
