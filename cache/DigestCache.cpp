@@ -407,9 +407,16 @@ void CDigestCache::Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntri
         OnFailure(transaction.Begun(), "reading");
         return;
     }
+    // Room for them at once: growing the list would hold it twice for a while.
+    int nResult = SQLITE_OK;
+    const std::int64_t nCount = m_db.QueryNumber("SELECT count(*) FROM digests", 0, nResult);
     CSqliteStatement stmtAll;
-    int nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);
+    if (nResult == SQLITE_OK)
+        nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);
     try {
+        if (nResult == SQLITE_OK)
+            m_preloaded.reserve(
+                std::min(static_cast<std::size_t>(std::max<std::int64_t>(nCount, 0)), nMaxEntries));
         while (nResult == SQLITE_OK && m_preloaded.size() < nMaxEntries &&
                !bStop.load(std::memory_order_relaxed)) {
             const int nStep = sqlite3_step(stmtAll.Get());
