@@ -450,7 +450,8 @@ bool CDigestCache::Preloaded(const CDigestKey& key) const {
 
 std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
     std::vector<CCachedDigests> found(keys.size());
-    if (!IsOn() || keys.empty()) {
+    // Off, nothing asked, or every entry read ahead and none there (a new cache).
+    if (!IsOn() || keys.empty() || (m_bPreloadedAll && m_preloaded.empty())) {
         m_preloaded = {};
         m_bPreloadedAll = false;
         return found;
