@@ -127,7 +127,7 @@ constexpr const char* SELECT_FROM_SQL =
     ENTRY_COLUMNS_SQL "WHERE fs=?1 AND dev=?2 AND ino>=?3 ORDER BY fs, dev, ino";
 #undef ENTRY_COLUMNS_SQL
 
-// The entry a statement of ENTRY_COLUMNS_SQL stands on.
+// The entry a statement of ENTRY_COLUMNS_SQL stands on, checked against its check value.
 CStoredEntry EntryAt(sqlite3_stmt* pStmt) {
     CStoredEntry entry;
     entry.key.nFileSystem = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 0));
@@ -145,12 +145,13 @@ CStoredEntry EntryAt(sqlite3_stmt* pStmt) {
             std::memcpy(md5.data(), sqlite3_column_blob(pStmt, 8), md5.size());
             entry.digests.md5 = md5;
         } else {
-            entry.bMalformed = true;
+            entry.bDamaged = true;
         }
     }
     if (sqlite3_column_type(pStmt, 9) == SQLITE_INTEGER)
         entry.digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pStmt, 9));
-    entry.nCheck = sqlite3_column_int64(pStmt, 10);
+    if (sqlite3_column_int64(pStmt, 10) != CheckValueOf(entry.key, entry.digests))
+        entry.bDamaged = true;
     return entry;
 }
 
@@ -535,7 +536,7 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
         // before it changed.
         if (entry.key != key)
             continue;
-        if (entry.bMalformed || entry.nCheck != CheckValueOf(key, entry.digests))
+        if (entry.bDamaged)
             return fnFail("an entry is damaged");
         if (entry.nSeen < Today())
             m_seen.push_back(key);

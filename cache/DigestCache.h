@@ -55,14 +55,14 @@ struct CCachedDigests {
     void MergeFrom(const CCachedDigests& other);
 };
 
-// An entry as it lies in the file, not yet checked against its check value.
+// An entry as it was read from the file.
 struct CStoredEntry {
     CDigestKey key;
     std::int64_t nSeen = 0;
     CCachedDigests digests;
-    std::int64_t nCheck = 0;
-    // The MD5 column held a value that is no MD5 digest: the entry is damaged.
-    bool bMalformed = false;
+    // Its fields do not give its check value, or a column holds what it cannot hold: the entry
+    // was damaged after it was written.
+    bool bDamaged = false;
 };
 
 class CDigestCache {
