@@ -9,6 +9,9 @@
 //   deep      1,000,000 empty or tiny files with mostly distinct names, 4 levels of folders
 //   results   150,000 files: 50,000 groups of three equal files (same name, same bytes),
 //             about 100,000 duplicate reports under every method
+//   million   1,000,000 files of 8 bytes in 1,000 folders, no two alike: all of one size, so a
+//             search by content reads (or finds in the digest cache) every one, and finds
+//             no duplicate
 // SCALE (default 1) multiplies the number of files (and the size of the big files), for trials.
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +109,21 @@ void MakeDeep(const std::string& strRoot, double dScale) {
     }
 }
 
+void MakeMillion(const std::string& strRoot, double dScale) {
+    const std::size_t nFiles = Scaled(dScale, 1000000);
+    for (std::size_t i = 0; i < nFiles; ++i) {
+        std::string strFolder = strRoot + "/m";
+        strFolder += std::to_string(i % 1000);
+        if (i < 1000)
+            MakeDirs(strFolder);
+        // The file's number in eight hexadecimal digits.
+        std::string strBytes(8, '0');
+        for (std::size_t nDigit = 0; nDigit < 8; ++nDigit)
+            strBytes[7 - nDigit] = "0123456789abcdef"[(i >> (4 * nDigit)) & 0xF];
+        Write(strFolder + "/f" + std::to_string(i), strBytes);
+    }
+}
+
 void MakeResults(const std::string& strRoot, double dScale) {
     const std::size_t nGroups = Scaled(dScale, 50000);
     for (int nCopy = 0; nCopy < 3; ++nCopy) {
@@ -140,6 +158,8 @@ int main(int argc, char** argv) {
         MakeDeep(strRoot, dScale);
     else if (strKind == "results")
         MakeResults(strRoot, dScale);
+    else if (strKind == "million")
+        MakeMillion(strRoot, dScale);
     else {
         std::fprintf(stderr, "unknown corpus kind: %s\n", strKind.c_str());
         return 2;

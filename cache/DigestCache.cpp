@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <sqlite3.h>
 #include <thread>
 #include <tuple>
@@ -116,6 +117,50 @@ void BindEntry(sqlite3_stmt* pStmt, int nFirst, const CDigestKey& key,
     sqlite3_bind_int64(pStmt, nFirst + 11, CheckValueOf(key, digests));
 }
 
+// The columns EntryAt reads, in its order; the rows of the file in key order.
+#define ENTRY_COLUMNS_SQL                                                                          \
+    "SELECT fs, dev, ino, size, mtime, ctime, seen, first_block, md5, crc, check_value "           \
+    "FROM digests "
+constexpr const char* SELECT_ALL_SQL = ENTRY_COLUMNS_SQL "ORDER BY fs, dev, ino";
+// The entries of one device from an inode on, in inode order.
+constexpr const char* SELECT_FROM_SQL =
+    ENTRY_COLUMNS_SQL "WHERE fs=?1 AND dev=?2 AND ino>=?3 ORDER BY fs, dev, ino";
+#undef ENTRY_COLUMNS_SQL
+
+// The entry a statement of ENTRY_COLUMNS_SQL stands on, checked against its check value.
+CStoredEntry EntryAt(sqlite3_stmt* pStmt) {
+    CStoredEntry entry;
+    entry.key.nFileSystem = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 0));
+    entry.key.nDevice = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 1));
+    entry.key.nInode = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 2));
+    entry.key.nSize = sqlite3_column_int64(pStmt, 3);
+    entry.key.nModifiedNs = sqlite3_column_int64(pStmt, 4);
+    entry.key.nChangedNs = sqlite3_column_int64(pStmt, 5);
+    entry.nSeen = sqlite3_column_int64(pStmt, 6);
+    if (sqlite3_column_type(pStmt, 7) == SQLITE_INTEGER)
+        entry.digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pStmt, 7));
+    if (sqlite3_column_type(pStmt, 8) == SQLITE_BLOB) {
+        std::array<unsigned char, 16> md5{};
+        if (sqlite3_column_bytes(pStmt, 8) == static_cast<int>(md5.size())) {
+            std::memcpy(md5.data(), sqlite3_column_blob(pStmt, 8), md5.size());
+            entry.digests.md5 = md5;
+        } else {
+            entry.bDamaged = true;
+        }
+    }
+    if (sqlite3_column_type(pStmt, 9) == SQLITE_INTEGER)
+        entry.digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pStmt, 9));
+    if (sqlite3_column_int64(pStmt, 10) != CheckValueOf(entry.key, entry.digests))
+        entry.bDamaged = true;
+    return entry;
+}
+
+// The order of the entries in the file: by file system, device and inode, as SQLite orders
+// the stored (signed) numbers.
+auto StoredOrder(const CDigestKey& key) {
+    return std::tuple(AsStored(key.nFileSystem), AsStored(key.nDevice), AsStored(key.nInode));
+}
+
 bool IsCorruption(int nResult) {
     const int nPrimary = nResult & 0xff;
     return nPrimary == SQLITE_CORRUPT || nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_FORMAT;
@@ -149,8 +194,15 @@ private:
 
 } // namespace
 
-CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
+CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs, EOpenWhen when)
     : m_strPath(strPath), m_nNowNs(nNowNs) {
+    if (when == EOpenWhen::Now)
+        Open();
+}
+
+void CDigestCache::Open() {
+    if (std::exchange(m_bOpenTried, true))
+        return;
     OpenOrRenew();
     if (IsOn())
         Prune();
@@ -223,14 +275,23 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
         return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED ? EOpen::Busy : EOpen::NoAccess;
     };
     sqlite3_busy_timeout(m_db.Get(), BUSY_TIMEOUT_MS);
+    int nResult = SQLITE_OK;
     // Larger pages for a new file (an existing one keeps its own): fewer pages to split and
     // to write per entry. Room in memory for the pages of a whole batch of entries.
     m_db.Exec("PRAGMA page_size=16384; PRAGMA cache_size=-16384");
+    // Nothing is forced to the disk, not even when the WAL is copied into the file: a commit in
+    // WAL mode is never lost to a crash of the program (the system holds what was written), and
+    // a crash of the system can lose the last commits or leave pages of different ages, which
+    // costs nothing but reading again: every entry carries the check value of its key and
+    // digests, so an entry is either one this program stored for exactly that key, or damaged
+    // (and then the file is set aside), and a file whose pages do not fit together is corrupt
+    // to SQLite and set aside likewise.
+    if (nResult = m_db.Exec("PRAGMA synchronous=OFF"); nResult != SQLITE_OK)
+        return fnFailed(nResult);
     if (sqlite3_db_readonly(m_db.Get(), "main") == 1) {
         strWhy = "the file is read-only";
         return EOpen::NoAccess;
     }
-    int nResult = SQLITE_OK;
     // The mode is kept in the file: set once, every later connection finds it.
     CSqliteStatement stmtMode;
     nResult = stmtMode.Prepare(m_db.Get(), "PRAGMA journal_mode=WAL");
@@ -244,10 +305,6 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
         return EOpen::NoAccess;
     }
     stmtMode.Finalize();
-    // A commit in WAL mode is then never lost to a crash of the program, only to one of the
-    // system, and never leaves the file corrupt.
-    if (nResult = m_db.Exec("PRAGMA synchronous=NORMAL"); nResult != SQLITE_OK)
-        return fnFailed(nResult);
 
     // Made or checked in one write transaction, so that two runs that start at once agree.
     CTransaction transaction(m_db, true);
@@ -278,11 +335,7 @@ CDigestCache::EOpen CDigestCache::Prepare(std::string& strWhy) {
     }
     if (nResult = transaction.Commit(); nResult != SQLITE_OK)
         return fnFailed(nResult);
-    // The entries of one device from an inode on, in inode order.
-    nResult = m_stmtFind.Prepare(m_db.Get(),
-                                 "SELECT ino, size, mtime, ctime, seen, first_block, md5, crc, "
-                                 "check_value FROM digests WHERE fs=?1 AND dev=?2 AND ino>=?3 "
-                                 "ORDER BY ino");
+    nResult = m_stmtFind.Prepare(m_db.Get(), SELECT_FROM_SQL);
     if (nResult != SQLITE_OK)
         return fnFailed(nResult);
     return EOpen::Ok;
@@ -345,25 +398,77 @@ void CDigestCache::Prune() {
         OnFailure(nResult, "dropping old entries");
 }
 
+void CDigestCache::Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntries) {
+    m_preloaded = {};
+    m_bPreloadedAll = false;
+    if (!IsOn())
+        return;
+    CTransaction transaction(m_db, false);
+    if (transaction.Begun() != SQLITE_OK) {
+        OnFailure(transaction.Begun(), "reading");
+        return;
+    }
+    // Room for them at once: growing the list would hold it twice for a while.
+    int nResult = SQLITE_OK;
+    const std::int64_t nCount = m_db.QueryNumber("SELECT count(*) FROM digests", 0, nResult);
+    CSqliteStatement stmtAll;
+    if (nResult == SQLITE_OK)
+        nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);
+    try {
+        if (nResult == SQLITE_OK)
+            m_preloaded.reserve(
+                std::min(static_cast<std::size_t>(std::max<std::int64_t>(nCount, 0)), nMaxEntries));
+        while (nResult == SQLITE_OK && m_preloaded.size() < nMaxEntries &&
+               !bStop.load(std::memory_order_relaxed)) {
+            const int nStep = sqlite3_step(stmtAll.Get());
+            if (nStep == SQLITE_DONE) {
+                m_bPreloadedAll = true;
+                break;
+            }
+            if (nStep != SQLITE_ROW)
+                nResult = nStep;
+            else
+                m_preloaded.push_back(EntryAt(stmtAll.Get()));
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for them all: Lookup asks the file about the keys beyond those read.
+        m_bPreloadedAll = false;
+    }
+    stmtAll.Finalize();
+    if (nResult != SQLITE_OK) {
+        m_preloaded = {};
+        m_bPreloadedAll = false;
+        OnFailure(nResult, "reading");
+        return;
+    }
+    transaction.Commit();
+}
+
+bool CDigestCache::Preloaded(const CDigestKey& key) const {
+    return m_bPreloadedAll ||
+           (!m_preloaded.empty() && StoredOrder(key) <= StoredOrder(m_preloaded.back().key));
+}
+
 std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
     std::vector<CCachedDigests> found(keys.size());
-    if (!IsOn() || keys.empty())
+    // Off, nothing asked, or every entry read ahead and none there (a new cache).
+    if (!IsOn() || keys.empty() || (m_bPreloadedAll && m_preloaded.empty())) {
+        m_preloaded = {};
+        m_bPreloadedAll = false;
         return found;
+    }
     // In the order of the entries in the file, so that the entries of many files are read in
     // one pass where they lie close together, and sought afresh only across a gap.
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    auto fnStored = [&keys](std::size_t i) {
-        return std::tuple(AsStored(keys[i].nFileSystem), AsStored(keys[i].nDevice),
-                          AsStored(keys[i].nInode));
-    };
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return fnStored(a) < fnStored(b); });
+    std::vector<std::pair<decltype(StoredOrder(keys.front())), std::size_t>> byOrder;
+    byOrder.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        byOrder.emplace_back(StoredOrder(keys[i]), i);
+    std::sort(byOrder.begin(), byOrder.end());
 
     CTransaction transaction(m_db, false);
     if (transaction.Begun() != SQLITE_OK) {
         OnFailure(transaction.Begun(), "reading");
+        m_preloaded = {};
         return found;
     }
     sqlite3_stmt* pFind = m_stmtFind.Get();
@@ -375,7 +480,7 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
         nResult = sqlite3_step(pFind);
         bRow = nResult == SQLITE_ROW;
         if (bRow)
-            nRowInode = sqlite3_column_int64(pFind, 0);
+            nRowInode = sqlite3_column_int64(pFind, 2);
         return bRow || nResult == SQLITE_DONE;
     };
     auto fnSeek = [&](const CDigestKey& key) {
@@ -387,55 +492,59 @@ std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& 
     };
     auto fnFail = [&](const std::string& strWhy) {
         m_stmtFind.Reset();
+        m_preloaded = {};
+        m_bPreloadedAll = false;
         if (strWhy.empty())
             OnFailure(nResult, "reading");
         else
             SetAside(strWhy, false);
         return std::vector<CCachedDigests>(keys.size());
     };
+    // The preloaded entries from the last one met on.
+    auto itPreloaded = m_preloaded.cbegin();
     const CDigestKey* pGroup = nullptr;
-    for (const std::size_t nKey : order) {
+    for (const auto& [keyOrder, nKey] : byOrder) {
         const CDigestKey& key = keys[nKey];
-        const auto nInode = AsStored(key.nInode);
-        if (!pGroup || pGroup->nFileSystem != key.nFileSystem || pGroup->nDevice != key.nDevice) {
-            pGroup = &key;
-            if (!fnSeek(key))
-                return fnFail({});
+        CStoredEntry entry;
+        if (Preloaded(key)) {
+            // Both in key order: one pass over the preloaded entries serves all keys.
+            while (itPreloaded != m_preloaded.cend() && StoredOrder(itPreloaded->key) < keyOrder)
+                ++itPreloaded;
+            if (itPreloaded == m_preloaded.cend() || StoredOrder(itPreloaded->key) != keyOrder)
+                continue;
+            entry = *itPreloaded;
         } else {
-            // Rows of files not asked about are stepped over, up to a gap worth a new seek.
-            constexpr int RESEEK_AFTER = 16;
-            for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
-                if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+            const auto nInode = AsStored(key.nInode);
+            if (!pGroup || pGroup->nFileSystem != key.nFileSystem ||
+                pGroup->nDevice != key.nDevice) {
+                pGroup = &key;
+                if (!fnSeek(key))
                     return fnFail({});
+            } else {
+                // Rows of files not asked about are stepped over, up to a gap worth a new seek.
+                constexpr int RESEEK_AFTER = 16;
+                for (int nSkipped = 0; bRow && nRowInode < nInode; ++nSkipped) {
+                    if (!(nSkipped < RESEEK_AFTER ? fnStep() : fnSeek(key)))
+                        return fnFail({});
+                }
             }
+            if (!bRow || nRowInode != nInode)
+                continue;
+            entry = EntryAt(pFind);
         }
-        if (!bRow || nRowInode != nInode)
-            continue;
         // Anything of the key that differs: the entry is of another file, or of this file
         // before it changed.
-        if (sqlite3_column_int64(pFind, 1) != key.nSize ||
-            sqlite3_column_int64(pFind, 2) != key.nModifiedNs ||
-            sqlite3_column_int64(pFind, 3) != key.nChangedNs)
+        if (entry.key != key)
             continue;
-        CCachedDigests digests;
-        if (sqlite3_column_type(pFind, 5) == SQLITE_INTEGER)
-            digests.nFirstBlock = static_cast<std::uint64_t>(sqlite3_column_int64(pFind, 5));
-        if (sqlite3_column_type(pFind, 6) == SQLITE_BLOB) {
-            if (sqlite3_column_bytes(pFind, 6) != 16)
-                return fnFail("an entry is damaged");
-            std::array<unsigned char, 16> md5{};
-            std::memcpy(md5.data(), sqlite3_column_blob(pFind, 6), md5.size());
-            digests.md5 = md5;
-        }
-        if (sqlite3_column_type(pFind, 7) == SQLITE_INTEGER)
-            digests.nCrc = static_cast<std::uint32_t>(sqlite3_column_int64(pFind, 7));
-        if (sqlite3_column_int64(pFind, 8) != CheckValueOf(key, digests))
+        if (entry.bDamaged)
             return fnFail("an entry is damaged");
-        if (sqlite3_column_int64(pFind, 4) < Today())
+        if (entry.nSeen < Today())
             m_seen.push_back(key);
-        found[nKey] = digests;
+        found[nKey] = entry.digests;
     }
     m_stmtFind.Reset();
+    m_preloaded = {};
+    m_bPreloadedAll = false;
     transaction.Commit();
     return found;
 }

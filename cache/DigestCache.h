@@ -15,13 +15,17 @@
 // the middle of a write leaves the last whole transaction. A cache that cannot be had (a
 // read-only home) is off: every lookup misses and nothing is stored.
 //
-// One thread at a time uses a CDigestCache (each run opens its own).
+// One thread at a time uses a CDigestCache (each run opens its own). A run opens it and reads
+// its entries on a thread of its own while the walk goes on (Open, Preload), then hands it to
+// the engine's thread, and later to the thread that writes the entries, never to two at once.
 #pragma once
 
 #include "cache/SqliteDb.h"
 #include "platform/ByteString.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,8 +55,22 @@ struct CCachedDigests {
     void MergeFrom(const CCachedDigests& other);
 };
 
+// An entry as it was read from the file.
+struct CStoredEntry {
+    CDigestKey key;
+    std::int64_t nSeen = 0;
+    CCachedDigests digests;
+    // Its fields do not give its check value, or a column holds what it cannot hold: the entry
+    // was damaged after it was written.
+    bool bDamaged = false;
+};
+
 class CDigestCache {
 public:
+    // When the constructor opens the file: at once, or at the first call of Open (so that a
+    // run can open it on another thread while it walks the tree).
+    enum class EOpenWhen { Now, Later };
+
     // The file name in the cache folder.
     static constexpr const char* FILE_NAME = "digests.sqlite";
     // Entries of files not seen for this many days are dropped.
@@ -65,7 +83,7 @@ public:
     // Opens the cache at strPath, making its folder and the file as needed. nNowNs is the time
     // the run started (nanoseconds since the epoch): it stamps the entries it sees and decides
     // what is too old to keep.
-    CDigestCache(const CString& strPath, std::int64_t nNowNs);
+    CDigestCache(const CString& strPath, std::int64_t nNowNs, EOpenWhen when = EOpenWhen::Now);
     CDigestCache(const CDigestCache&) = delete;
     CDigestCache& operator=(const CDigestCache&) = delete;
     ~CDigestCache() = default;
@@ -78,7 +96,19 @@ public:
     std::int64_t SettleNs() const { return m_nSettleNs; }
     void SetSettleNs(std::int64_t nSettleNs) { m_nSettleNs = nSettleNs; }
 
-    // The digests stored under exactly each key (none where anything of the key differs).
+    // Opens a cache made with EOpenWhen::Later; does nothing once it has been tried.
+    void Open();
+    // Entries Preload reads at most (about 120 bytes of memory each).
+    static constexpr std::size_t PRELOAD_MAX_ENTRIES = 2'000'000;
+
+    // Reads the entries into memory in the order of their keys, in one pass, so that the next
+    // Lookup finds them without asking the file about each key; stops early when bStop is set
+    // or nMaxEntries are read (Lookup then asks the file about the keys beyond the last entry
+    // read).
+    void Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntries = PRELOAD_MAX_ENTRIES);
+
+    // The digests stored under exactly each key (none where anything of the key differs). The
+    // entries read by Preload serve this call only and are let go after it.
     std::vector<CCachedDigests> Lookup(const std::vector<CDigestKey>& keys);
     // Stores the entries, in transactions of a bounded size so that another run waits little;
     // an entry replaces what was stored for the same file. Entries found by Lookup are marked
@@ -111,12 +141,19 @@ private:
     // A failure of SQLite: the cache is set aside when it is corrupt, and off for this run.
     void OnFailure(int nResult, const char* pszDoing);
     std::int64_t Today() const;
+    // Whether Preload read the entry of the file of key, if there is one.
+    bool Preloaded(const CDigestKey& key) const;
 
     CString m_strPath;
     std::int64_t m_nNowNs;
     std::int64_t m_nSettleNs = SETTLE_NS;
     CSqliteDb m_db;
     CSqliteStatement m_stmtFind;
+    bool m_bOpenTried = false;
+    // The entries read by Preload, in key order, and whether it read them all; else those up
+    // to the last one read.
+    std::vector<CStoredEntry> m_preloaded;
+    bool m_bPreloadedAll = false;
     // Files found by Lookup whose entry was last seen before today.
     std::vector<CDigestKey> m_seen;
     std::vector<std::string> m_warnings;

@@ -9,8 +9,12 @@ void CSqliteStatement::Finalize() {}
 
 void CSqliteDb::Close() {}
 
-CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs)
+CDigestCache::CDigestCache(const CString& strPath, std::int64_t nNowNs, EOpenWhen)
     : m_strPath(strPath), m_nNowNs(nNowNs) {}
+
+void CDigestCache::Open() {}
+
+void CDigestCache::Preload(const std::atomic<bool>&, std::size_t) {}
 
 std::vector<CCachedDigests> CDigestCache::Lookup(const std::vector<CDigestKey>& keys) {
     return std::vector<CCachedDigests>(keys.size());

@@ -8,7 +8,6 @@
 #include "cli/ProgressLine.h"
 #include "cli/SearchRun.h"
 #include "engine/CompareMethod.h"
-#include "group/DigestLookup.h"
 #include "group/DuplicateGroups.h"
 #include "group/GroupOutput.h"
 #include "group/GroupedRun.h"
@@ -162,8 +161,6 @@ bool RunSearch(const CCliOptions& options, CDuplicateGroups& groups, CProgressLi
 // of memory; bStopped tells whether it was stopped.
 bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult& result,
                 CProgressLine& progress, bool& bStopped, std::ostream& err) {
-    // The digest cache's folder is the program's own output, like the trash.
-    ExcludeDigestCacheFolder(inputs.exclusions);
     // The digest cache, for the methods that read files, unless it is not wanted.
     std::unique_ptr<CDigestCache> pCache;
     auto fnWarnings = [&pCache, &err] {
@@ -171,12 +168,11 @@ bool RunGrouped(const CCliOptions& options, CSearchInputs inputs, CGroupedResult
             for (const std::string& strWarning : pCache->TakeWarnings())
                 err << "Warning: " << strWarning << '\n';
     };
-    if (!options.bNoCache && options.nMethod != METHOD_NAME) {
+    // Opened by the run, while it walks the tree.
+    if (!options.bNoCache && options.nMethod != METHOD_NAME)
         pCache = std::make_unique<CDigestCache>(
             options.strCache.empty() ? CDigestCache::DefaultPath() : options.strCache,
-            CDigestCache::ClockNowNs());
-        fnWarnings();
-    }
+            CDigestCache::ClockNowNs(), CDigestCache::EOpenWhen::Later);
     bStopped = false;
     bool bOk = true;
     {

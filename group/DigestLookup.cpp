@@ -1,22 +1,60 @@
 #include "group/DigestLookup.h"
 
 #include "platform/FileSystemIdentity.h"
-#include "platform/PathSeparator.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <tuple>
 
-void ExcludeDigestCacheFolder(CWalkExclusions& exclusions) {
-    CString strFolder;
-    CString strName;
-    SplitPath(CDigestCache::DefaultPath(), strFolder, strName);
-    CFileIdentity identity;
-    if (!strFolder.empty() && FileIdentityOf(strFolder, identity))
-        exclusions.AddFolder(identity);
+CRunDigests::CRunDigests(CDigestCache* pCache, const CWalkedFiles& files)
+    : m_pCache(pCache), m_files(files) {
+    if (!m_pCache)
+        return;
+    try {
+        m_loader = std::jthread([this] { Load(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first IsOn opens the cache on the engine's thread.
+    }
 }
 
-CRunDigests::CRunDigests(CDigestCache* pCache, const CWalkedFiles& files)
-    : m_pCache(pCache), m_files(files) {}
+CRunDigests::~CRunDigests() {
+    m_bStopPreload = true;
+    if (m_bReady)
+        Flush();
+}
+
+void CRunDigests::Load() {
+    try {
+        m_pCache->Open();
+        m_pCache->Preload(m_bStopPreload);
+    } catch (const std::bad_alloc&) {
+        // Without memory to open it, the run goes without the cache.
+        m_bLoadFailed = true;
+    }
+}
+
+bool CRunDigests::IsOn() {
+    if (m_bReady)
+        return m_bOn;
+    m_bReady = true;
+    if (!m_pCache)
+        return false;
+    m_bStopPreload = true;
+    if (m_loader.joinable())
+        m_loader.join();
+    else
+        Load();
+    m_bOn = !m_bLoadFailed && m_pCache->IsOn();
+    if (m_bOn) {
+        try {
+            m_writer = std::jthread([this] { WriteLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: Flush writes everything at the end.
+        }
+    }
+    return m_bOn;
+}
 
 std::optional<CDigestKey> CRunDigests::KeyOf(std::size_t nFile) {
     const CWalkedFile& file = m_files[nFile];
@@ -41,6 +79,7 @@ std::optional<CDigestKey> CRunDigests::KeyOf(std::size_t nFile) {
 void CRunDigests::LookUp(const std::vector<std::size_t>& fileIndices) {
     if (!IsOn())
         return;
+    const std::lock_guard lock(m_cacheMutex);
     m_lookup.resize(m_files.size(), 0);
     std::vector<std::size_t> asked;
     std::vector<CDigestKey> keys;
@@ -69,29 +108,78 @@ const CCachedDigests* CRunDigests::Found(std::size_t nFile) const {
 }
 
 void CRunDigests::Computed(std::size_t nFile, const CCachedDigests& digests) {
-    if (IsOn())
-        m_computed[nFile].MergeFrom(digests);
+    if (!m_bOn)
+        return;
+    // What was found stays with what is new: an entry replaces the file's old one.
+    CCachedDigests entry = digests;
+    if (const CCachedDigests* pFound = Found(nFile))
+        entry.MergeFrom(*pFound);
+    bool bBatchFull = false;
+    try {
+        const std::lock_guard lock(m_pendingMutex);
+        m_pending.emplace_back(nFile, entry);
+        bBatchFull = m_pending.size() == WRITE_BATCH;
+    } catch (const std::bad_alloc&) {
+        // Not remembered: a later run reads the file again.
+        return;
+    }
+    if (bBatchFull)
+        m_pendingChanged.notify_one();
+}
+
+void CRunDigests::WriteLoop() {
+    std::vector<std::pair<std::size_t, CCachedDigests>> batch;
+    for (bool bLast = false; !bLast;) {
+        {
+            std::unique_lock lock(m_pendingMutex);
+            m_pendingChanged.wait(lock,
+                                  [this] { return m_bFinish || m_pending.size() >= WRITE_BATCH; });
+            batch.swap(m_pending);
+            bLast = m_bFinish;
+        }
+        const std::lock_guard lock(m_cacheMutex);
+        Write(batch);
+        batch.clear();
+    }
+}
+
+void CRunDigests::Write(std::vector<std::pair<std::size_t, CCachedDigests>>& batch) {
+    try {
+        std::vector<std::pair<CDigestKey, CCachedDigests>> entries;
+        entries.reserve(batch.size());
+        for (const auto& [nFile, digests] : batch)
+            if (const std::optional<CDigestKey> key = KeyOf(nFile))
+                entries.emplace_back(*key, digests);
+        // In key order, as the entries lie in the file: the fewest pages are touched.
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.first.nFileSystem, a.first.nDevice, a.first.nInode) <
+                   std::tie(b.first.nFileSystem, b.first.nDevice, b.first.nInode);
+        });
+        // Files found again are marked as seen in the first batch.
+        m_pCache->Store(entries);
+    } catch (const std::bad_alloc&) {
+        // Not written: a later run reads these files again.
+    }
 }
 
 void CRunDigests::Flush() {
     if (!IsOn())
         return;
-    std::vector<std::pair<CDigestKey, CCachedDigests>> entries;
-    entries.reserve(m_computed.size());
-    for (auto& [nFile, digests] : m_computed) {
-        const std::optional<CDigestKey> key = KeyOf(nFile);
-        if (!key)
-            continue;
-        // What was found stays with what is new: an entry replaces the file's old one.
-        if (const CCachedDigests* pFound = Found(nFile))
-            digests.MergeFrom(*pFound);
-        entries.emplace_back(*key, digests);
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        m_bFinish = true;
     }
-    m_computed.clear();
-    // In key order, as the entries lie in the file: the fewest pages are touched.
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first.nFileSystem, a.first.nDevice, a.first.nInode) <
-               std::tie(b.first.nFileSystem, b.first.nDevice, b.first.nInode);
-    });
-    m_pCache->Store(entries);
+    m_pendingChanged.notify_one();
+    if (m_writer.joinable()) {
+        m_writer.join();
+        return;
+    }
+    // No writing thread: what is pending is written here.
+    std::vector<std::pair<std::size_t, CCachedDigests>> batch;
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        batch.swap(m_pending);
+    }
+    const std::lock_guard lock(m_cacheMutex);
+    Write(batch);
 }

@@ -14,8 +14,8 @@ class CGroupedRunThread {
 public:
     CGroupedRunThread(const CString& strFolder, bool bRecursive, int nMethod,
                       bool bHardLinks = false);
-    // pCache (may be null) must outlive the run; the run's thread alone uses it until the run
-    // has ended.
+    // pCache (may be null) must outlive the run; the run's threads alone use it (one at a
+    // time) until the run has ended.
     CGroupedRunThread(CSearchInputs inputs, int nMethod, bool bHardLinks,
                       CDigestCache* pCache = nullptr);
     CGroupedRunThread(const CGroupedRunThread&) = delete;

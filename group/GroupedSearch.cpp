@@ -42,7 +42,7 @@ using Family = std::vector<std::size_t>;
 
 // Keys a reading stage need not read: fnCached gives the key of a file where it is known
 // already (from the digest cache), and fnComputed is told every key the stage read of a whole
-// file, on the engine's thread once the stage has ended. Either may be empty.
+// file, as soon as it is read, on the thread that read it. Either may be empty.
 template <typename Key>
 struct CKeySource {
     std::function<bool(std::size_t nFile, Key& key)> fnCached;
@@ -107,11 +107,12 @@ public:
     std::vector<Family> SplitByKey(const std::vector<Family>& families, FnState&& fnState,
                                    FnKey&& fnKey, std::int64_t nKeyBytes = WHOLE_FILE,
                                    const CKeySource<Key>& source = {});
-    // The same, where fnRead(order, keys, outcome) reads the keys of the files at the
+    // The same, where fnRead(order, keys, outcome, fnKeyRead) reads the keys of the files at the
     // positions of order (inode order) on the reading threads, setting outcome to 1 (read),
     // 2 (not readable) or 3 (no descriptor was free) and leaving 0 for files it did not reach
-    // before a stop. Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile,
-    // key). Files whose keys source knows are not read.
+    // before a stop, and calls fnKeyRead(i) on the reading thread for every position i it read.
+    // Files with 3 are read again afterwards, one at a time, by fnReadOne(nFile, key). Files
+    // whose keys source knows are not read.
     template <typename Key, typename FnRead, typename FnReadOne>
     std::vector<Family> SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
                                     FnReadOne&& fnReadOne, std::int64_t nKeyBytes = WHOLE_FILE,
@@ -288,16 +289,22 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
     // (stopped), 1 read (or known), 2 unreadable.
     std::vector<Key> keys(order.size() + known.size());
     std::vector<char> outcome(keys.size(), 0);
-    fnRead(order, keys, outcome);
+    // Every key read of a whole file goes to the source at once, while the others are read.
+    const std::function<void(std::size_t)> fnKeyRead = [&](std::size_t i) {
+        if (source.fnComputed && nKeyBytes == WHOLE_FILE)
+            source.fnComputed(order[i], keys[i]);
+    };
+    fnRead(order, keys, outcome, fnKeyRead);
     // Files that found no free descriptor, and those that no thread finished for want of
     // memory, now that the reading threads hold neither. A file that runs out of memory here
     // ends the run as failed.
     for (std::size_t i = 0; i < order.size() && !Stopped(); ++i) {
         if (outcome[i] != 3 && outcome[i] != 0)
             continue;
-        if (fnReadOne(order[i], keys[i]))
+        if (fnReadOne(order[i], keys[i])) {
             outcome[i] = 1;
-        else if (!Stopped())
+            fnKeyRead(i);
+        } else if (!Stopped())
             outcome[i] = 2;
         else
             outcome[i] = 0;
@@ -309,8 +316,6 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
         posOf[order[i]] = i;
         if (outcome[i] == 2)
             m_unreadable[order[i]] = 1;
-        else if (outcome[i] == 1 && source.fnComputed)
-            source.fnComputed(order[i], keys[i]);
     }
     for (std::size_t i = 0; i < known.size(); ++i) {
         const std::size_t nPos = order.size() + i;
@@ -344,7 +349,7 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
     return SplitByKeys<Key>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
-            std::vector<char>& outcome) {
+            std::vector<char>& outcome, const std::function<void(std::size_t)>& fnKeyRead) {
             std::vector<State> states;
             for (unsigned n = 0; n < m_nThreads; ++n)
                 states.push_back(fnState());
@@ -356,6 +361,7 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
                     errno = 0;
                     if (fnKey(order[i], states[nThread], keys[i])) {
                         outcome[i] = 1;
+                        fnKeyRead(i);
                     } else if (OutOfDescriptors()) {
                         outcome[i] = 3;
                         return;
@@ -473,14 +479,16 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
     return SplitByKeys<CMd5Digest>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<CMd5Digest>& digests,
-            std::vector<char>& outcome) {
+            std::vector<char>& outcome, const std::function<void(std::size_t)>& fnKeyRead) {
             CMd5Job job;
             job.nCount = order.size();
             job.fnRef = [&](std::size_t i) { return m_files.Ref(order[i]); };
             job.fnSize = [&](std::size_t i) { return m_files[order[i]].nSize; };
             std::atomic<std::size_t> nNext{0};
-            auto fnDone = [this](std::size_t) {
+            auto fnDone = [&](std::size_t i) {
                 m_progress.nRead.fetch_add(1, std::memory_order_relaxed);
+                if (outcome[i] == 1)
+                    fnKeyRead(i);
             };
             // One task per thread, each hashing eight files at a time. Without memory for the
             // lane buffers, the files a thread did not finish are read again afterwards.
@@ -791,6 +799,8 @@ CGroupedResult RunGroupedSearch(const CString& strFolder, bool bRecursive, int n
 CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
                                 CGroupedProgress& progress, bool bHardLinks, CDigestCache* pCache) {
     CWalkedFiles files;
+    // Opens the cache and reads its entries while the tree is walked.
+    CRunDigests digests(pCache, files);
     for (const CSearchInputs::CRoot& root : inputs.roots) {
         if (progress.bStop)
             break;
@@ -808,7 +818,6 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         }
     }
     progress.bWalkDone = true;
-    CRunDigests digests(pCache, files);
     CGroupedRun run(files, progress, bHardLinks, digests);
     if (progress.fnWalked) {
         // The files that take part, as the search worker counts and lists them.
@@ -848,8 +857,8 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         for (const Family& family : families)
             run.Report(family);
     result.groups = ToGroups(std::move(families), files);
-    // The digests of the files read whole, for the next run (after a stop too: each was read
-    // to its end).
+    // The last of the digests of the files read whole, for the next run (after a stop too:
+    // each was read to its end).
     digests.Flush();
     result.nUnreadable = run.UnreadableCount();
     result.bIncomplete = files.IsIncomplete();

@@ -1,5 +1,6 @@
 #include "group/WalkExclusions.h"
 
+#include "cache/DigestCache.h"
 #include "platform/Directory.h"
 #include "platform/PathExists.h"
 #include "platform/PathSeparator.h"
@@ -47,6 +48,12 @@ CWalkExclusions CWalkExclusions::OwnOutput(const CString& strHomeTrash,
     for (const CString& strFolder : extraFolders)
         if (FileIdentityFollowingLinks(strFolder, identity))
             exclusions.AddFolder(identity);
+    // The folder of the user's digest cache, which holds nothing else.
+    CString strCacheFolder;
+    CString strCacheName;
+    SplitPath(CDigestCache::DefaultPath(), strCacheFolder, strCacheName);
+    if (!strCacheFolder.empty() && FileIdentityFollowingLinks(strCacheFolder, identity))
+        exclusions.AddFolder(identity);
     return exclusions;
 }
 

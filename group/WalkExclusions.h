@@ -6,7 +6,8 @@
 // trash standard gives it (HOME/.local/share/Trash, $topdir/.Trash-UID, $topdir/.Trash/UID),
 // so that a run with another HOME or XDG_DATA_HOME, or root walking the homes of others, does
 // not take them for originals either; a move's target also by the note a move leaves in it
-// (MOVE_TARGET_NOTE), so that a later run that moves nothing still knows it.
+// (MOVE_TARGET_NOTE), so that a later run that moves nothing still knows it. The digest
+// cache's folder is left out too: its files change while a run writes them.
 #pragma once
 
 #include "platform/ByteString.h"
@@ -28,8 +29,9 @@ inline constexpr const char* MOVE_TARGET_NOTE_TEXT =
 class CWalkExclusions {
 public:
     // The program's own output as it stands now: the home trash (strHomeTrash, when it
-    // exists), every trash folder by name, and each existing folder of extraFolders (a move's
-    // target).
+    // exists), every trash folder by name, each existing folder of extraFolders (a move's
+    // target), and the folder of the user's digest cache (CDigestCache::DefaultPath), where it
+    // exists.
     static CWalkExclusions OwnOutput(const CString& strHomeTrash,
                                      const std::vector<CString>& extraFolders = {});
 

@@ -2,7 +2,6 @@
 
 #include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
-#include "group/DigestLookup.h"
 #include "group/GroupedSearch.h"
 #include "platform/RealPath.h"
 #include "platform/Trash.h"
@@ -49,13 +48,14 @@ unsigned QuickSearchThreadProc(std::unique_ptr<SearchParams> pParams) {
         inputs.roots.push_back({RealPathOrAsGiven(pParams->strFolder), false});
         inputs.bRecursive = pParams->bRecursive;
         inputs.exclusions = CWalkExclusions::OwnOutput(HomeTrashPath());
-        ExcludeDigestCacheFolder(inputs.exclusions);
-        // The digest cache, opened for this search alone. The window has no place for its
-        // warnings (a cache set aside, a home without room for one): they go to standard error.
+        // The digest cache, opened for this search alone, by the search while it walks. The window
+        // has no place for its warnings (a cache set aside, a home without room for one): they go
+        // to standard error.
         std::unique_ptr<CDigestCache> pCache;
         if (!pParams->strDigestCache.empty() && CompareMethod != METHOD_NAME)
             pCache =
-                std::make_unique<CDigestCache>(pParams->strDigestCache, CDigestCache::ClockNowNs());
+                std::make_unique<CDigestCache>(pParams->strDigestCache, CDigestCache::ClockNowNs(),
+                                               CDigestCache::EOpenWhen::Later);
         const CGroupedResult result =
             RunGroupedSearch(inputs, CompareMethod, progress, pParams->bHardLinks, pCache.get());
         if (pCache)

@@ -6,12 +6,14 @@
 
 #include "tests/support/TempDir.h"
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -106,7 +108,9 @@ TEST(DigestCache, FindsAnEntryOnlyUnderExactlyItsKey) {
 }
 
 // Many keys at once, in no order, over two devices, with gaps of every width between the
-// files asked about, files asked twice and files never stored: each gets its own entry.
+// files asked about, files asked twice and files never stored: each gets its own entry, whether
+// the entries were read ahead (Preload) or not, all of them or up to any entry, on the first
+// device or the second, with the rest asked of the file.
 TEST(DigestCache, LooksUpManyKeysInAnyOrder) {
     CTempDir dir;
     CDigestCache cache(dir / "digests.sqlite", NOW_NS);
@@ -131,14 +135,29 @@ TEST(DigestCache, LooksUpManyKeysInAnyOrder) {
         key.nDevice += n % 2;
         keys.push_back(key);
     }
-    const std::vector<CCachedDigests> found = cache.Lookup(keys);
-    ASSERT_EQ(found.size(), keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (numbers[i] % 5 == 3)
-            EXPECT_FALSE(found[i].Any()) << numbers[i];
-        else
-            EXPECT_TRUE(SameDigests(found[i], DigestsOf(numbers[i]))) << numbers[i];
+    // Entries read ahead: none asked for, none, one, part of the first device, all of it and
+    // part of the second, all but the last, all, and more than there are.
+    constexpr std::size_t NO_PRELOAD = 1u << 30;
+    const std::size_t limits[] = {
+        NO_PRELOAD, 0, 1, 700, 1500, entries.size() - 1, entries.size(), entries.size() + 1};
+    const std::atomic<bool> bStop{false};
+    for (const std::size_t nLimit : limits) {
+        if (nLimit != NO_PRELOAD)
+            cache.Preload(bStop, nLimit);
+        const std::vector<CCachedDigests> found = cache.Lookup(keys);
+        ASSERT_EQ(found.size(), keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (numbers[i] % 5 == 3)
+                EXPECT_FALSE(found[i].Any()) << numbers[i] << " preloaded " << nLimit;
+            else
+                EXPECT_TRUE(SameDigests(found[i], DigestsOf(numbers[i])))
+                    << numbers[i] << " preloaded " << nLimit;
+        }
     }
+    // A preload stopped before it began reads nothing, and the entries are still found.
+    const std::atomic<bool> bStopped{true};
+    cache.Preload(bStopped);
+    EXPECT_TRUE(SameDigests(Find(cache, keys.back()), DigestsOf(numbers.back())));
     EXPECT_TRUE(cache.TakeWarnings().empty());
 }
 
@@ -190,22 +209,27 @@ const CBadFile BAD_FILES[] = {
      [](const std::string& strPath) { Sql(strPath, "UPDATE digests SET crc=crc+1"); }},
 };
 
-class DigestCacheBadFile : public testing::TestWithParam<CBadFile> {};
+// A bad file, and whether its entries are read ahead (Preload) before they are looked up.
+class DigestCacheBadFile : public testing::TestWithParam<std::tuple<CBadFile, bool>> {};
 
 TEST_P(DigestCacheBadFile, IsSetAsideWithOneWarningAndNeverTrusted) {
+    const auto& [badFile, bPreload] = GetParam();
     CTempDir dir;
     const std::string strPath = dir / "digests.sqlite";
     {
         CDigestCache cache(strPath, NOW_NS);
         StoreRange(cache, 1, 50);
     }
-    GetParam().fnSpoil(strPath);
+    badFile.fnSpoil(strPath);
     std::vector<std::string> warnings;
     std::vector<CDigestKey> keys;
     for (std::uint64_t n = 1; n <= 50; ++n)
         keys.push_back(KeyOf(n));
     {
         CDigestCache cache(strPath, NOW_NS);
+        const std::atomic<bool> bStop{false};
+        if (bPreload)
+            cache.Preload(bStop);
         const std::vector<CCachedDigests> found = cache.Lookup(keys);
         // No entry of the spoiled file is taken; the damage is found on opening or on reading.
         for (std::size_t i = 0; i < found.size(); ++i)
@@ -227,9 +251,12 @@ TEST_P(DigestCacheBadFile, IsSetAsideWithOneWarningAndNeverTrusted) {
     EXPECT_TRUE(cache.TakeWarnings().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DigestCacheBadFile, testing::ValuesIn(BAD_FILES),
-                         [](const testing::TestParamInfo<CBadFile>& info) {
-                             return std::string(info.param.pszName);
+INSTANTIATE_TEST_SUITE_P(Files, DigestCacheBadFile,
+                         testing::Combine(testing::ValuesIn(BAD_FILES), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<CBadFile, bool>>& info) {
+                             std::string strName = std::get<0>(info.param).pszName;
+                             strName += std::get<1>(info.param) ? "_Preloaded" : "_Sought";
+                             return strName;
                          });
 
 // A folder that cannot be made (a file stands in its place: refused to root as well) leaves the

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -120,7 +121,8 @@ TEST(CliCache, WithoutAPlaceForTheCacheSearchesWithOneWarning) {
 }
 
 // The cache's folder is the program's own output: a search of a tree that holds it never
-// finds the cache file, not even beside a copy of it.
+// finds the cache file, not even beside a copy of it, by either engine (the index engine is
+// the window's ordinary search).
 TEST(CliCache, TheCacheFolderIsNeverSearched) {
     CTempDir dir;
     WriteTree(dir);
@@ -130,16 +132,21 @@ TEST(CliCache, TheCacheFolderIsNeverSearched) {
     const CChildResult first = RunCliBinary({"-r", "-q", "-m", "md5", dir.Path()});
     const std::string strCache = dir / ".cache/twinsift/digests.sqlite";
     dir.WriteFile("copy-of-cache", ReadFileBytes(strCache));
-    const CChildResult again = RunCliBinary({"-r", "-q", "-m", "bytes", dir.Path()});
+    std::vector<CChildResult> again;
+    for (const char* pszEngine : {"grouped", "index"})
+        again.push_back(
+            RunCliBinary({"-r", "-q", "-m", "bytes", "--engine", pszEngine, dir.Path()}));
     if (pszOld)
         setenv("XDG_CACHE_HOME", strOld.c_str(), 1);
     else
         unsetenv("XDG_CACHE_HOME");
     ASSERT_EQ(first.nStatus, 0) << first.strErr;
-    ASSERT_EQ(again.nStatus, 0) << again.strErr;
     EXPECT_FALSE(ReadFileBytes(strCache).empty());
-    EXPECT_EQ(again.strOut.find(".cache"), std::string::npos) << again.strOut;
-    EXPECT_EQ(Groups(again).size(), 3u);
+    for (const CChildResult& run : again) {
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_EQ(run.strOut.find(".cache"), std::string::npos) << run.strOut;
+        EXPECT_EQ(Groups(run).size(), 3u) << run.strOut;
+    }
 }
 
 } // namespace

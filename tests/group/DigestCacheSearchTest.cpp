@@ -3,6 +3,7 @@
 // its digests from the cache instead of reading.
 #include "cache/DigestCache.h"
 #include "engine/CompareMethod.h"
+#include "group/DigestLookup.h"
 #include "group/GroupedSearch.h"
 #include "tests/support/NumberedName.h"
 #include "tests/support/TempDir.h"
@@ -35,18 +36,20 @@ struct CRun {
     std::int64_t nToRead = 0;
 };
 
-// One run over strFolder; with strCache, using a cache opened on it for this run alone.
+// One run over strFolder; with strCache, using a cache opened on it for this run alone, as the
+// front ends open it: by the run, while it walks.
 CRun Search(const std::string& strFolder, int nMethod, const std::string& strCache = {}) {
     std::unique_ptr<CDigestCache> pCache;
     if (!strCache.empty()) {
-        pCache = std::make_unique<CDigestCache>(strCache, CDigestCache::ClockNowNs());
+        pCache = std::make_unique<CDigestCache>(strCache, CDigestCache::ClockNowNs(),
+                                                CDigestCache::EOpenWhen::Later);
         pCache->SetSettleNs(TEST_SETTLE_NS);
-        EXPECT_TRUE(pCache->IsOn());
     }
     CGroupedProgress progress;
     const CGroupedResult result =
         RunGroupedSearch(strFolder, true, nMethod, progress, false, pCache.get());
     if (pCache) {
+        EXPECT_TRUE(pCache->IsOn());
         EXPECT_TRUE(pCache->TakeWarnings().empty());
     }
     CRun run;
@@ -273,5 +276,28 @@ TEST_P(DigestCacheMethod, TwoRunsAtOnceAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, DigestCacheMethod,
                          testing::Values(METHOD_SIZE_CRC, METHOD_BYTES, METHOD_MD5));
+
+// More files than two batches of the writing thread, the last one part full: every digest the
+// reading threads computed is stored, so the next run reads nothing.
+TEST(DigestCacheBatches, EveryDigestOfARunOfManyBatchesIsStored) {
+    CTempDir dir;
+    CTempDir cacheDir;
+    const std::string strCache = cacheDir / "digests.sqlite";
+    constexpr std::size_t FILE_COUNT = 2 * CRunDigests::WRITE_BATCH + 7;
+    constexpr std::size_t CONTENTS = 1000;
+    for (std::size_t i = 0; i < FILE_COUNT; ++i)
+        dir.WriteFile(NumberedName("f", i), NumberedName("", i % CONTENTS));
+    std::this_thread::sleep_for(PAST_SETTLE);
+    for (const int nMethod : {METHOD_MD5, METHOD_SIZE_CRC}) {
+        const CRun without = Search(dir.Path(), nMethod);
+        ASSERT_EQ(without.groups.size(), CONTENTS);
+        const CRun first = Search(dir.Path(), nMethod, strCache);
+        const CRun second = Search(dir.Path(), nMethod, strCache);
+        EXPECT_EQ(first.groups, without.groups);
+        EXPECT_EQ(first.nToRead, static_cast<std::int64_t>(FILE_COUNT));
+        EXPECT_EQ(second.groups, without.groups);
+        EXPECT_EQ(second.nToRead, 0) << nMethod;
+    }
+}
 
 } // namespace
