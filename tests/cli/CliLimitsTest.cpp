@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.nOpenFiles);
     });
 
+// The text without the digest cache's warning lines.
+std::string WithoutCacheWarnings(const std::string& strText) {
+    std::istringstream lines(strText);
+    std::string strKept;
+    for (std::string strLine; std::getline(lines, strLine);)
+        if (!strLine.starts_with("Warning: the digest cache ")) {
+            strKept += strLine;
+            strKept += '\n';
+        }
+    return strKept;
+}
+
 class MemoryLimit : public testing::TestWithParam<const char*> {};
 
 // A small address space: the search either finds everything or says that it could not, with
@@ -130,7 +143,10 @@ TEST_P(MemoryLimit, FindsEverythingOrSaysItIsIncomplete) {
         const CChildResult result = RunLimited("ulimit -v " + std::to_string(nKiB),
                                                {"-q", "-r", "-m", GetParam(), dir.Path()});
         if (result.nStatus == 0) {
-            EXPECT_EQ(FirstLine(result.strErr), TotalLine(DUPLICATES));
+            // The digest cache may find too little memory itself; the search then reads as
+            // without it, after one warning, and its result is still whole.
+            EXPECT_EQ(FirstLine(WithoutCacheWarnings(result.strErr)), TotalLine(DUPLICATES))
+                << result.strErr;
             EXPECT_EQ(AsGroupSet(ParseTextGroups(result.strOut)), written);
             ++nWhole;
         } else {
