@@ -22,9 +22,9 @@ make_fixture_tree() {
             >"$root/a/deep/er/r$size.bin"
         cp "$root/a/deep/er/r$size.bin" "$root/c/r$size.copy"
     done
-    # The same size, the last byte different.
+    # The same size, the last byte different: '~' is outside the stream's bytes (32 to 121).
     cp "$root/a/deep/er/r65536.bin" "$root/b/r65536.lastbyte"
-    printf 'Z' | dd of="$root/b/r65536.lastbyte" bs=1 seek=65535 conv=notrunc status=none
+    printf '~' | dd of="$root/b/r65536.lastbyte" bs=1 seek=65535 conv=notrunc status=none
     # Twenty files of one size in pairs: more than eight lanes' worth.
     local i
     for i in $(seq 10 29); do
