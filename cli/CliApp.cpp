@@ -10,7 +10,7 @@
 #include "engine/CompareMethod.h"
 #include "group/DuplicateGroups.h"
 #include "group/GroupOutput.h"
-#include "group/GroupedRun.h"
+#include "group/GroupedRunThread.h"
 #include "platform/ErrorCodes.h"
 #include "platform/InterruptSignal.h"
 #include "platform/PathExists.h"

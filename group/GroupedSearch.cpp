@@ -80,12 +80,12 @@ CReadStop ReadStopOf(CGroupedProgress& progress) {
     });
 }
 
-class CGroupedRun {
+class CGroupedSearch {
 public:
     // Without bHardLinks, a file reached again by another path (same device and inode) takes
     // no part: one file is never its own duplicate, and its first path in walk order stands.
-    CGroupedRun(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks,
-                CRunDigests& digests)
+    CGroupedSearch(const CWalkedFiles& files, CGroupedProgress& progress, bool bHardLinks,
+                   CRunDigests& digests)
         : m_files(files), m_progress(progress), m_digests(digests), m_stop(ReadStopOf(progress)),
           m_unreadable(files.size(), 0), m_sameAsEarlier(files.size(), 0),
           m_nThreads(ReadThreadCount()), m_nMaxSideBySide(SideBySideLimit(m_nThreads)) {
@@ -206,7 +206,7 @@ std::vector<Family> FamiliesOfEqualKeys(std::vector<std::pair<Key, std::size_t>>
     return families;
 }
 
-void CGroupedRun::Report(Family family) const {
+void CGroupedSearch::Report(Family family) const {
     if (!m_progress.fnGroup || family.size() < 2)
         return;
     std::sort(family.begin(), family.end());
@@ -220,7 +220,7 @@ void CGroupedRun::Report(Family family) const {
     m_progress.fnGroup(fileAt(family.front()), duplicates);
 }
 
-void CGroupedRun::StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes) {
+void CGroupedSearch::StartStage(const std::vector<std::size_t>& order, std::int64_t nBytes) {
     m_bFromStorage = false;
     const std::size_t nProbes = std::min(order.size(), CACHE_PROBES);
     for (std::size_t i = 0; i < nProbes; ++i) {
@@ -237,7 +237,7 @@ void CGroupedRun::StartStage(const std::vector<std::size_t>& order, std::int64_t
     m_nThreads = m_bFromStorage ? ReadThreadCount() : WorkerThreadCount();
 }
 
-std::vector<Family> CGroupedRun::ByName() const {
+std::vector<Family> CGroupedSearch::ByName() const {
     std::vector<std::pair<std::string_view, std::size_t>> byName;
     byName.reserve(m_files.size());
     for (std::size_t i = 0; i < m_files.size(); ++i) {
@@ -249,7 +249,7 @@ std::vector<Family> CGroupedRun::ByName() const {
     return FamiliesOfEqualKeys(byName);
 }
 
-std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
+std::vector<Family> CGroupedSearch::BySize(bool bEmpty) {
     std::vector<std::pair<std::int64_t, std::size_t>> bySize;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         if (m_sameAsEarlier[i])
@@ -264,9 +264,10 @@ std::vector<Family> CGroupedRun::BySize(bool bEmpty) {
 }
 
 template <typename Key, typename FnRead, typename FnReadOne>
-std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families, FnRead&& fnRead,
-                                             FnReadOne&& fnReadOne, std::int64_t nKeyBytes,
-                                             const CKeySource<Key>& source) {
+std::vector<Family> CGroupedSearch::SplitByKeys(const std::vector<Family>& families,
+                                                FnRead&& fnRead, FnReadOne&& fnReadOne,
+                                                std::int64_t nKeyBytes,
+                                                const CKeySource<Key>& source) {
     // The files to read, and those whose keys are known without reading.
     std::vector<std::size_t> order;
     std::vector<std::pair<std::size_t, Key>> known;
@@ -343,9 +344,9 @@ std::vector<Family> CGroupedRun::SplitByKeys(const std::vector<Family>& families
 }
 
 template <typename Key, typename State, typename FnState, typename FnKey>
-std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families, FnState&& fnState,
-                                            FnKey&& fnKey, std::int64_t nKeyBytes,
-                                            const CKeySource<Key>& source) {
+std::vector<Family>
+CGroupedSearch::SplitByKey(const std::vector<Family>& families, FnState&& fnState, FnKey&& fnKey,
+                           std::int64_t nKeyBytes, const CKeySource<Key>& source) {
     return SplitByKeys<Key>(
         families,
         [&](const std::vector<std::size_t>& order, std::vector<Key>& keys,
@@ -381,7 +382,7 @@ std::vector<Family> CGroupedRun::SplitByKey(const std::vector<Family>& families,
         nKeyBytes, source);
 }
 
-void CGroupedRun::LookUpFamilies(const std::vector<Family>& families) {
+void CGroupedSearch::LookUpFamilies(const std::vector<Family>& families) {
     if (!m_digests.IsOn())
         return;
     std::vector<std::size_t> all;
@@ -390,7 +391,7 @@ void CGroupedRun::LookUpFamilies(const std::vector<Family>& families) {
     m_digests.LookUp(all);
 }
 
-std::vector<Family> CGroupedRun::SplitByCrc(const std::vector<Family>& families) {
+std::vector<Family> CGroupedSearch::SplitByCrc(const std::vector<Family>& families) {
     LookUpFamilies(families);
     CKeySource<std::uint32_t> source;
     if (m_digests.IsOn()) {
@@ -420,7 +421,7 @@ std::vector<Family> CGroupedRun::SplitByCrc(const std::vector<Family>& families)
         WHOLE_FILE, source);
 }
 
-std::vector<Family> CGroupedRun::SplitByCachedDigests(const std::vector<Family>& families) {
+std::vector<Family> CGroupedSearch::SplitByCachedDigests(const std::vector<Family>& families) {
     if (!m_digests.IsOn())
         return families;
     LookUpFamilies(families);
@@ -451,7 +452,7 @@ std::vector<Family> CGroupedRun::SplitByCachedDigests(const std::vector<Family>&
     return result;
 }
 
-std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families) {
+std::vector<Family> CGroupedSearch::SplitByMd5(const std::vector<Family>& families) {
     LookUpFamilies(families);
     CKeySource<CMd5Digest> source;
     if (m_digests.IsOn()) {
@@ -503,7 +504,7 @@ std::vector<Family> CGroupedRun::SplitByMd5(const std::vector<Family>& families)
         WHOLE_FILE, source);
 }
 
-ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Family>& result) {
+ESideBySide CGroupedSearch::CompareSideBySide(const Family& family, std::vector<Family>& result) {
     result.clear();
     const std::int64_t nSize = m_files[family.front()].nSize;
     Family byInode = family;
@@ -603,8 +604,8 @@ ESideBySide CGroupedRun::CompareSideBySide(const Family& family, std::vector<Fam
     return ESideBySide::Decided;
 }
 
-ESideBySide CGroupedRun::CompareLargeFamily(const Family& family, std::size_t nBatch,
-                                            std::vector<Family>& result) {
+ESideBySide CGroupedSearch::CompareLargeFamily(const Family& family, std::size_t nBatch,
+                                               std::vector<Family>& result) {
     // Too many to read side by side: compare the first file with the others in batches;
     // files equal to it form its group, and the rest (equal hashes, other bytes) start over.
     result.clear();
@@ -653,7 +654,7 @@ ESideBySide CGroupedRun::CompareLargeFamily(const Family& family, std::size_t nB
     return ESideBySide::Decided;
 }
 
-std::vector<Family> CGroupedRun::RetryWithFewerFiles(const std::vector<Family>& families) {
+std::vector<Family> CGroupedSearch::RetryWithFewerFiles(const std::vector<Family>& families) {
     std::vector<Family> decided;
     std::vector<Family> parts;
     for (const Family& family : families) {
@@ -680,7 +681,7 @@ std::vector<Family> CGroupedRun::RetryWithFewerFiles(const std::vector<Family>& 
     return decided;
 }
 
-std::vector<Family> CGroupedRun::SplitByContent(const std::vector<Family>& candidates) {
+std::vector<Family> CGroupedSearch::SplitByContent(const std::vector<Family>& candidates) {
     // Files whose cached digests differ are known to differ without reading them.
     const std::vector<Family> families = SplitByCachedDigests(candidates);
     std::vector<Family> sideBySide;
@@ -818,7 +819,7 @@ CGroupedResult RunGroupedSearch(const CSearchInputs& inputs, int nMethod,
         }
     }
     progress.bWalkDone = true;
-    CGroupedRun run(files, progress, bHardLinks, digests);
+    CGroupedSearch run(files, progress, bHardLinks, digests);
     if (progress.fnWalked) {
         // The files that take part, as the search worker counts and lists them.
         std::vector<std::size_t> taking;

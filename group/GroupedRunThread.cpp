@@ -1,4 +1,4 @@
-#include "group/GroupedRun.h"
+#include "group/GroupedRunThread.h"
 
 #include <new>
 
