@@ -401,7 +401,8 @@ void CDigestCache::Prune() {
 void CDigestCache::Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntries) {
     m_preloaded = {};
     m_bPreloadedAll = false;
-    if (!IsOn())
+    // A walk that ended first has no time for a count of the entries, let alone a reading.
+    if (!IsOn() || bStop.load(std::memory_order_relaxed))
         return;
     CTransaction transaction(m_db, false);
     if (transaction.Begun() != SQLITE_OK) {
@@ -411,6 +412,8 @@ void CDigestCache::Preload(const std::atomic<bool>& bStop, std::size_t nMaxEntri
     // Room for them at once: growing the list would hold it twice for a while.
     int nResult = SQLITE_OK;
     const std::int64_t nCount = m_db.QueryNumber("SELECT count(*) FROM digests", 0, nResult);
+    if (bStop.load(std::memory_order_relaxed))
+        return;
     CSqliteStatement stmtAll;
     if (nResult == SQLITE_OK)
         nResult = stmtAll.Prepare(m_db.Get(), SELECT_ALL_SQL);

@@ -257,23 +257,28 @@ const CCliOption* FindShortOption(char ch) {
 }
 
 const CCliOption* NearestLongOption(std::string_view strName) {
-    constexpr std::size_t MOST_EDITS = 2;
-    // Shorter names are too close to too many options to guess from.
-    constexpr std::size_t SHORTEST_GUESSED = 5;
-    if (strName.size() < SHORTEST_GUESSED)
-        return nullptr;
-    const CCliOption* pNearest = nullptr;
-    std::size_t nNearest = MOST_EDITS + 1;
-    bool bTied = false;
+    // The start of only one option is that option, however short ("--del": --delete).
     const CCliOption* pStartOf = nullptr;
     std::size_t nStartOf = 0;
-    for (const CCliOption& option : OPTIONS) {
-        const std::string_view strLong = option.pszLong;
-        if (strLong.starts_with(strName)) {
+    for (const CCliOption& option : OPTIONS)
+        if (std::string_view(option.pszLong).starts_with(strName)) {
             pStartOf = &option;
             ++nStartOf;
         }
-        const std::size_t nEdits = EditDistance(strName, strLong);
+    if (nStartOf == 1)
+        return pStartOf;
+    // Otherwise the one nearest by a few letters: one for a name of up to four letters after
+    // the dashes, two for a longer one, where a guess has more to go on.
+    constexpr std::size_t SHORT_NAME = 4;
+    const std::size_t nLetters = strName.size() > 2 ? strName.size() - 2 : 0;
+    if (nLetters < 2)
+        return nullptr;
+    const std::size_t nMostEdits = nLetters <= SHORT_NAME ? 1 : 2;
+    const CCliOption* pNearest = nullptr;
+    std::size_t nNearest = nMostEdits + 1;
+    bool bTied = false;
+    for (const CCliOption& option : OPTIONS) {
+        const std::size_t nEdits = EditDistance(strName, option.pszLong);
         if (nEdits < nNearest) {
             pNearest = &option;
             nNearest = nEdits;
@@ -282,9 +287,7 @@ const CCliOption* NearestLongOption(std::string_view strName) {
             bTied = true;
         }
     }
-    if (pNearest && !bTied)
-        return pNearest;
-    return nStartOf == 1 ? pStartOf : nullptr;
+    return bTied ? nullptr : pNearest;
 }
 
 bool TakeOption(const CCliOption& option, CParseState& state, const std::string& strValue) {

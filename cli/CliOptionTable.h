@@ -41,8 +41,9 @@ std::span<const CCliOption> CliOptionTable();
 const CCliOption* FindLongOption(std::string_view strName);
 const CCliOption* FindShortOption(char ch);
 
-// The known long option an unknown one was most likely meant to be (at most two letters
-// added, dropped, changed or swapped, or the start of only one option), or null.
+// The known long option an unknown one was most likely meant to be: the one it is the start
+// of, or the only one nearest by letters added, dropped, changed or swapped (one for a name
+// of up to four letters, two for a longer one); null when none or several are.
 const CCliOption* NearestLongOption(std::string_view strName);
 
 // Takes one option with its value into state; false, with result.strError set, when wrong.

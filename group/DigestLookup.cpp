@@ -15,6 +15,8 @@ CRunDigests::CRunDigests(CDigestCache* pCache, const CWalkedFiles& files)
         m_loader = std::jthread([this] { Load(); });
     } catch (const std::system_error&) {
         // No thread to spare: the first IsOn opens the cache on the engine's thread.
+    } catch (const std::bad_alloc&) {
+        // Nor memory to start one: likewise.
     }
 }
 
@@ -51,6 +53,8 @@ bool CRunDigests::IsOn() {
             m_writer = std::jthread([this] { WriteLoop(); });
         } catch (const std::system_error&) {
             // No thread to spare: Flush writes everything at the end.
+        } catch (const std::bad_alloc&) {
+            // Nor memory to start one: likewise.
         }
     }
     return m_bOn;
@@ -167,6 +171,9 @@ void CRunDigests::Flush() {
         return;
     {
         const std::lock_guard lock(m_pendingMutex);
+        // Once is enough: the destructor's call after the run's own finds nothing to do.
+        if (m_bFinish)
+            return;
         m_bFinish = true;
     }
     m_pendingChanged.notify_one();

@@ -131,10 +131,20 @@ TEST(CliOptions, MisspeltOptionsNameTheNearestOne) {
         {"--hardlinks", "unknown option '--hardlinks' (did you mean '--hard-links'?)"},
         {"--refer", "unknown option '--refer' (did you mean '--reference'?)"},
         {"--moveto", "unknown option '--moveto' (did you mean '--move-to'?)"},
+        // The start of one option is that option, even where another is fewer letters away.
+        {"--min", "unknown option '--min' (did you mean '--min-size'?)"},
+        {"--min-", "unknown option '--min-' (did you mean '--min-size'?)"},
+        {"--del", "unknown option '--del' (did you mean '--delete'?)"},
+        {"--ver", "unknown option '--ver' (did you mean '--version'?)"},
+        // The start of several: no guess, nor one from so few letters.
+        {"--re", "unknown option '--re'"},
+        {"--no", "unknown option '--no'"},
         // As close to --keep as to --help: no guess.
         {"--heep", "unknown option '--heep'"},
-        // Too short to guess from.
-        {"--re", "unknown option '--re'"},
+        // A short name is guessed from one letter off only.
+        {"--jsn", "unknown option '--jsn' (did you mean '--json'?)"},
+        {"--lnik", "unknown option '--lnik' (did you mean '--link'?)"},
+        {"--xyzk", "unknown option '--xyzk'"},
         {"--colour", "unknown option '--colour'"},
     };
     for (const auto& [pszOption, pszError] : cases) {
