@@ -71,6 +71,11 @@ public:
                   CMappedView& view) const;
 
 private:
+    // Maps nBytes of the open file fd from nOffset read-only (the system's own call, once the
+    // request is checked); on failure sets errno and returns the error code.
+    static DWORD MapSystemView(int fd, std::int64_t nOffset, std::size_t nBytes, bool bSequential,
+                               void*& pData);
+
     CFileHandle m_file;
     std::int64_t m_nSize = 0;
 };
